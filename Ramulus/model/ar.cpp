@@ -1,0 +1,8 @@
+#include "model/ar.h"
+
+std::map<void*, int> arBase::counter;
+
+arBase& arBase::operator=(const arBase&)
+{
+  return *this;
+}
