@@ -1,0 +1,353 @@
+#include "extraction/BranchingCluster.h"
+#include "extraction/EdgePriorityQueue.h"
+#include "extraction/PriorityEdge.h"
+#include "extraction/VectorAdjacencyMatrix.h"
+
+#include "StreamCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+typedef Vector3<short> V;
+
+ShortVectorList* listOf(const std::vector<V>& voxels) { return new ShortVectorList(voxels); }
+
+int cityBlock(const V& a, const V& b) { return std::abs(a.x - b.x) + std::abs(a.y - b.y) + std::abs(a.z - b.z); }
+
+// The eight voxels of a 2x2x2 block, seed (0, 0, 0) first.
+std::vector<V> block()
+{
+  std::vector<V> v;
+  for (short z = 0; z < 2; ++z)
+    for (short y = 0; y < 2; ++y)
+      for (short x = 0; x < 2; ++x)
+        v.push_back(V(x, y, z));
+  return v;
+}
+
+// Connected components over the pairs holding any edge (brute force).
+bool connectedByEdges(BranchingCluster& c, unsigned n)
+{
+  std::vector<bool> seen(n, false);
+  std::vector<unsigned> todo(1, 0);
+  seen[0] = true;
+  unsigned count = 1;
+  while (!todo.empty())
+  {
+    unsigned v = todo.back();
+    todo.pop_back();
+    for (unsigned w = 0; w < n; ++w)
+      if (!seen[w] && c.getEdge(static_cast<unsigned short>(v), static_cast<unsigned short>(w)) != NO_EDGE)
+      {
+        seen[w] = true;
+        ++count;
+        todo.push_back(w);
+      }
+  }
+  return count == n;
+}
+
+// Gives tests a way to store values that addEdge refuses.
+class OpenCluster : public BranchingCluster
+{
+public:
+  using BranchingCluster::BranchingCluster;
+  void store(unsigned short a, unsigned short b, int value) { matrix->setValueAt(a, b, value); }
+};
+} // namespace
+
+TEST(EdgePriorityQueue, PopsTheGreatestPriorityFirstAndNullWhenEmpty)
+{
+  EdgePriorityQueue q;
+  EXPECT_TRUE(q.isEmpty());
+  EXPECT_EQ(q.pop(), nullptr);
+  const float priorities[] = {2.0f, 7.5f, 0.25f, 3.0f, 7.0f};
+  for (float p : priorities)
+    q.push(new PriorityEdge(V(0, 0, 0), 0, V(1, 0, 0), 1, N6_EDGE, p));
+  const float expected[] = {7.5f, 7.0f, 3.0f, 2.0f, 0.25f};
+  for (float e : expected)
+  {
+    PriorityEdge* edge = q.pop();
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(edge->getPriority(), e);
+    delete edge;
+  }
+  EXPECT_TRUE(q.isEmpty());
+}
+
+TEST(EdgePriorityQueue, LetsTiesLeaveInStandardHeapOrder)
+{
+  // Oracle: the standard heap algorithms on the same push sequence.
+  const float priorities[] = {1.0f, 1.0f, 2.0f, 1.0f, 2.0f, 1.0f, 1.0f};
+  std::vector<std::pair<float, int> > oracle;
+  EdgePriorityQueue q;
+  for (int i = 0; i < 7; ++i)
+  {
+    q.push(new PriorityEdge(V(0, 0, 0), static_cast<unsigned short>(i), V(1, 0, 0), 0, N6_EDGE, priorities[i]));
+    oracle.push_back(std::make_pair(priorities[i], i));
+    std::push_heap(oracle.begin(), oracle.end(),
+                   [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first < b.first; });
+  }
+  while (!oracle.empty())
+  {
+    std::pop_heap(oracle.begin(), oracle.end(),
+                  [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first < b.first; });
+    PriorityEdge* edge = q.pop();
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(edge->getFirstIndex(), oracle.back().second);
+    oracle.pop_back();
+    delete edge;
+  }
+}
+
+TEST(VectorAdjacencyMatrix, StartsAtZeroAndMapsVoxelsToListPositions)
+{
+  ShortVectorList nodes = {V(3, 4, 5), V(-1, 0, 2), V(300, -300, 7)};
+  VectorAdjacencyMatrix m(&nodes);
+  EXPECT_EQ(m.getSize(), 3);
+  for (unsigned short r = 0; r < 3; ++r)
+    for (unsigned short c = 0; c < 3; ++c)
+      EXPECT_EQ(m.getValueAt(r, c), 0);
+  EXPECT_EQ(m.getIndex(V(-1, 0, 2)), 1);
+  EXPECT_EQ(m.getIndex(V(300, -300, 7)), 2);
+  EXPECT_EQ(m.getIndex(V(9, 9, 9)), 65535);
+  EXPECT_TRUE(m.getVector(2) == V(300, -300, 7));
+  m.setValueAt(V(3, 4, 5), V(300, -300, 7), 4);
+  EXPECT_EQ(m.getValueAt(0, 2), 4);
+  EXPECT_EQ(m.getValueAt(2, 0), 0);
+  m.setValueAt(3, 0, 9); // outside: ignored
+  m.setValueAt(V(9, 9, 9), V(3, 4, 5), 9);
+  EXPECT_EQ(m.getValueAt(0, 0), 0);
+}
+
+TEST(VectorAdjacencyMatrix, AnswersOutsideReadsWithAMessageAndTheLargestInt)
+{
+  ShortVectorList nodes = {V(0, 0, 0), V(1, 0, 0)};
+  VectorAdjacencyMatrix m(&nodes);
+  StreamCapture out(std::cout);
+  EXPECT_EQ(m.getValueAt(2, 0), 2147483647);
+  EXPECT_EQ(m.getValueAt(V(0, 0, 0), V(5, 5, 5)), 2147483647);
+  EXPECT_EQ(out.text(), "Error in VectorAdjacencyMatrix::getValueAt(...): incorrect row or column value!\n"
+                        "Error in VectorAdjacencyMatrix::getValueAt(...): incorrect row or column value!\n");
+}
+
+TEST(VectorAdjacencyMatrix, IsConnectedOverPositiveEntriesOnly)
+{
+  ShortVectorList none;
+  EXPECT_TRUE(VectorAdjacencyMatrix(&none).isConnected());
+  ShortVectorList one = {V(0, 0, 0)};
+  EXPECT_TRUE(VectorAdjacencyMatrix(&one).isConnected());
+  ShortVectorList two = {V(0, 0, 0), V(1, 0, 0)};
+  VectorAdjacencyMatrix m(&two);
+  EXPECT_FALSE(m.isConnected());
+  m.setValueAt(0, 1, -1);
+  m.setValueAt(1, 0, -1);
+  EXPECT_FALSE(m.isConnected());
+  m.setValueAt(0, 1, 5);
+  m.setValueAt(1, 0, 5);
+  EXPECT_TRUE(m.isConnected());
+}
+
+TEST(VectorAdjacencyMatrix, IsConnectedFollowsAChainAndFindsTheGapAgainstBruteForce)
+{
+  // A chain 0-1-...-n-1 whose edges run in a shuffled index order, so the
+  // search has to go deep and come back up.
+  const unsigned n = 300;
+  ShortVectorList nodes;
+  for (unsigned i = 0; i < n; ++i)
+    nodes.push_back(V(static_cast<short>(i), 0, 0));
+  VectorAdjacencyMatrix m(&nodes);
+  std::vector<unsigned> order;
+  for (unsigned i = 0; i < n; ++i)
+    order.push_back((i * 7919u) % n);
+  for (unsigned i = 0; i + 1 < n; ++i)
+  {
+    m.setValueAt(static_cast<unsigned short>(order[i]), static_cast<unsigned short>(order[i + 1]), 1);
+    m.setValueAt(static_cast<unsigned short>(order[i + 1]), static_cast<unsigned short>(order[i]), 1);
+  }
+  EXPECT_TRUE(m.isConnected());
+  m.setValueAt(static_cast<unsigned short>(order[150]), static_cast<unsigned short>(order[151]), 0);
+  m.setValueAt(static_cast<unsigned short>(order[151]), static_cast<unsigned short>(order[150]), 0);
+  EXPECT_FALSE(m.isConnected());
+}
+
+TEST(VectorAdjacencyMatrixDeathTest, EndsTheProcessOnAVoxelListedTwice)
+{
+  ShortVectorList nodes = {V(1, 2, 3), V(4, -5, 6), V(4, -5, 6)};
+  EXPECT_EXIT(
+    {
+      std::cout.rdbuf(std::cerr.rdbuf());
+      VectorAdjacencyMatrix m(&nodes);
+    },
+    ::testing::ExitedWithCode(1),
+    "^ERror in VectorAdjacencyMatrix::VectorAdjacencyMatrix\\(ShortVectorList\\* theNodeList\\): vector "
+    "\\(4,-5,6\\) could not be inserted!\n$");
+}
+
+TEST(BranchingCluster, KeepsEveryEdgeOfASingleBranchVoxelWithThreeExits)
+{
+  BranchingCluster c(listOf({V(5, 5, 5), V(6, 6, 5), V(4, 6, 5), V(5, 4, 5)}));
+  for (unsigned short e = 1; e <= 3; ++e)
+    c.addEdge(0, e, EXIT_EDGE);
+  EXPECT_EQ(c.reduceEdges(), 0u);
+  ShortVectorList* n = c.getNeighbours(V(5, 5, 5));
+  ASSERT_EQ(n->size(), 3u);
+  EXPECT_TRUE((*n)[0] == V(6, 6, 5));
+  EXPECT_TRUE((*n)[1] == V(4, 6, 5));
+  EXPECT_TRUE((*n)[2] == V(5, 4, 5));
+  delete n;
+  ShortVectorList* back = c.getNeighbours(V(4, 6, 5));
+  ASSERT_EQ(back->size(), 1u);
+  EXPECT_TRUE((*back)[0] == V(5, 5, 5));
+  delete back;
+  EXPECT_TRUE(c.contains(V(5, 4, 5)));
+  EXPECT_FALSE(c.contains(V(5, 3, 5)));
+}
+
+TEST(BranchingCluster, ReducesATwoByTwoByTwoBlockToSevenFaceEdges)
+{
+  const std::vector<V> voxels = block();
+  BranchingCluster c(listOf(voxels));
+  int added[4] = {0, 0, 0, 0};
+  for (unsigned short a = 0; a < 8; ++a)
+    for (unsigned short b = a + 1; b < 8; ++b)
+    {
+      const int d = cityBlock(voxels[a], voxels[b]);
+      c.addEdge(a, b, static_cast<EdgeType>(d));
+      ++added[d];
+    }
+  EXPECT_EQ(added[1], 12);
+  EXPECT_EQ(added[2], 12);
+  EXPECT_EQ(added[3], 4);
+  EXPECT_EQ(c.reduceEdges(), 21u);
+  int left = 0;
+  for (unsigned short a = 0; a < 8; ++a)
+    for (unsigned short b = a + 1; b < 8; ++b)
+    {
+      const EdgeType t = c.getEdge(a, b);
+      EXPECT_EQ(t, c.getEdge(b, a));
+      if (t != NO_EDGE)
+      {
+        EXPECT_EQ(t, N6_EDGE);
+        ++left;
+      }
+    }
+  EXPECT_EQ(left, 7);
+  EXPECT_TRUE(connectedByEdges(c, 8));
+  // The face edges farthest from the seed go first: the three at the seed stay.
+  EXPECT_EQ(c.getEdge(V(0, 0, 0), V(1, 0, 0)), N6_EDGE);
+  EXPECT_EQ(c.getEdge(V(0, 0, 0), V(0, 1, 0)), N6_EDGE);
+  EXPECT_EQ(c.getEdge(V(0, 0, 0), V(0, 0, 1)), N6_EDGE);
+}
+
+TEST(BranchingCluster, KeepsOnlyTheExitEdgeNearerToTheSeed)
+{
+  // Branch voxels B0 (seed) and B1 in a face contact; exit E touches both.
+  const V b0(0, 0, 0), b1(1, 0, 0), e(2, 1, 0);
+  BranchingCluster c(listOf({b0, b1, e}));
+  c.addEdge(b0, b1, N6_EDGE);
+  c.addEdge(b1, e, EXIT_EDGE); // midpoint (1.5, 0.5, 0): 2.5 from the seed
+  c.addEdge(b0, e, EXIT_EDGE); // midpoint (1, 0.5, 0): 1.25 from the seed
+  EXPECT_FLOAT_EQ(c.computePriority(b1, e), 2.5f);
+  EXPECT_FLOAT_EQ(c.computePriority(0, 2), 1.25f);
+  EXPECT_EQ(c.reduceEdges(), 1u);
+  EXPECT_EQ(c.getEdge(b0, e), EXIT_EDGE);
+  EXPECT_EQ(c.getEdge(b1, e), NO_EDGE);
+  EXPECT_EQ(c.getEdge(b0, b1), N6_EDGE);
+}
+
+TEST(BranchingCluster, CountsTheSecondCopyOfAPairAddedTwice)
+{
+  // A triangle whose edge contact (0, 2) is added twice: the first copy goes,
+  // the second holds no edge any more, still counts as removable and is
+  // counted again.
+  BranchingCluster c(listOf({V(0, 0, 0), V(1, 0, 0), V(1, 1, 0)}));
+  c.addEdge(0, 1, N6_EDGE);
+  c.addEdge(1, 2, N6_EDGE);
+  c.addEdge(0, 2, N18_EDGE);
+  c.addEdge(V(1, 1, 0), V(0, 0, 0), N18_EDGE);
+  EXPECT_EQ(c.reduceEdges(), 2u);
+  EXPECT_EQ(c.getEdge(0, 2), NO_EDGE);
+  EXPECT_EQ(c.getEdge(0, 1), N6_EDGE);
+  EXPECT_EQ(c.getEdge(2, 1), N6_EDGE);
+  EXPECT_TRUE(c.isRemovableEdge(0, 2));
+  EXPECT_FALSE(c.isRemovableEdge(0, 1));
+  EXPECT_EQ(c.getEdge(0, 1), N6_EDGE); // the test puts the edge back
+}
+
+TEST(BranchingCluster, NeverQueuesNorRemovesOtherEdges)
+{
+  BranchingCluster c(listOf({V(0, 0, 0), V(1, 0, 0), V(1, 1, 0)}));
+  c.addEdge(0, 1, OTHER_EDGE);
+  c.addEdge(1, 2, OTHER_EDGE);
+  c.addEdge(0, 2, OTHER_EDGE);
+  EXPECT_EQ(c.getEdge(1, 0), OTHER_EDGE);
+  EXPECT_EQ(c.reduceEdges(), 0u);
+  EXPECT_EQ(c.getEdge(0, 2), OTHER_EDGE);
+  c.removeEdge(V(0, 0, 0), V(7, 7, 7)); // not in the cluster: nothing happens
+  c.removeEdge(V(0, 0, 0), V(1, 1, 0));
+  EXPECT_EQ(c.getEdge(2, 0), NO_EDGE);
+}
+
+TEST(BranchingCluster, AnswersUnknownStoredValuesWithOtherEdgeAndAMessage)
+{
+  OpenCluster c(listOf({V(0, 0, 0), V(1, 0, 0)}));
+  c.store(0, 1, 7);
+  c.store(1, 0, -1);
+  const std::string message = "BranchingCluster::getEdge(): Nicht unterst\xFC"
+                              "tzter EdgeType! Gebe OTHER_EDGE zur\xFC"
+                              "ck\n";
+  StreamCapture out(std::cout);
+  EXPECT_EQ(c.getEdge(0, 1), OTHER_EDGE);
+  EXPECT_EQ(c.getEdge(V(1, 0, 0), V(0, 0, 0)), OTHER_EDGE);
+  EXPECT_EQ(c.getEdge(0, 5), OTHER_EDGE);
+  EXPECT_EQ(out.text(), message + message +
+                          "Error in VectorAdjacencyMatrix::getValueAt(...): incorrect row or column value!\n" + message);
+}
+
+TEST(BranchingClusterDeathTest, EndsTheProcessOnInvalidArguments)
+{
+  const std::string umlaut = "\xFC";
+  EXPECT_EXIT(
+    {
+      std::cout.rdbuf(std::cerr.rdbuf());
+      BranchingCluster c(nullptr);
+    },
+    ::testing::ExitedWithCode(1), "^BranchingCluster\\(ShortVectorList\\*\\) mit Parameter == 0 aufgerufen!\n$");
+  EXPECT_EXIT(
+    {
+      std::cout.rdbuf(std::cerr.rdbuf());
+      BranchingCluster c(new ShortVectorList());
+    },
+    ::testing::ExitedWithCode(1), "^BranchingCluster\\(ShortVectorList\\*\\) mit leerem vector aufgerufen!\n$");
+  EXPECT_EXIT(
+    {
+      std::cout.rdbuf(std::cerr.rdbuf());
+      BranchingCluster c(listOf({V(0, 0, 0), V(1, 0, 0)}));
+      c.addEdge(V(0, 0, 0), V(3, 0, 0), N6_EDGE);
+    },
+    ::testing::ExitedWithCode(1),
+    "^0  65535\nBranchingCluster::addEdge\\(\\) :: ung" + umlaut + "ltiger Index " + umlaut + "bergeben! \n$");
+  EXPECT_EXIT(
+    {
+      std::cout.rdbuf(std::cerr.rdbuf());
+      BranchingCluster c(listOf({V(0, 0, 0), V(1, 0, 0)}));
+      c.addEdge(0, 1, NO_EDGE);
+    },
+    ::testing::ExitedWithCode(1),
+    "^BranchingCluster::addEdge\\(\\):  ung" + umlaut + "ltiger edgeType " + umlaut + "bergeben!\n$");
+  EXPECT_EXIT(
+    {
+      std::cout.rdbuf(std::cerr.rdbuf());
+      BranchingCluster c(listOf({V(0, 0, 0), V(1, 0, 0)}));
+      c.isRemovableEdge(2, 0);
+    },
+    ::testing::ExitedWithCode(1),
+    "^BranchingCluster::isRemovableEdge\\(\\) :: ung" + umlaut + "ltiger Index " + umlaut + "bergeben! \n$");
+}
