@@ -1,0 +1,168 @@
+#ifndef SURFACEBENCH_VALIDATION_H
+#define SURFACEBENCH_VALIDATION_H
+
+// The Surface Bench validation run, shared by the view's slot
+// QzorvSurfaceBenchView::pushBtnValidate and the headless runner
+// `surfacebench`, so that both execute the very same code.
+//
+// A run walks the criterion folders of the reference folder, reads each
+// folder's mapping.csv, loads each data set's reconstruction (*_result.xyz),
+// drops the points excluded by the evaluation mask, measures the distances
+// to the CT reference surface and the coverage of the CT coverage points,
+// appends rows and overall statistics to results_<folder>.csv, adds display
+// nodes to the data storage and, when asked, saves the triangulated
+// reconstruction as <data set>_SURFACE.stl.
+//
+// Conventions:
+// - Mask pixel (u, v) is column u and row v counted from the first row stored
+//   in the mask file, first channel; u and v are truncated towards zero. A
+//   point whose pixel lies outside the mask image counts as excluded. A mask
+//   that cannot be loaded excludes every point of its data set (logged, level
+//   2), so that data set ends without a record.
+// - The coverage limit 100 is compared with the point locator's squared
+//   Euclidean distance, i.e. it means 10 mm.
+// - A data-set name from mapping.csv that holds "/", "\" or ".." is refused
+//   with a log line (level 2); the run goes on with the next entry.
+// - The last record of a .xyz file is kept when its five numbers were read,
+//   even if the file ends right after the last digit.
+//
+// Ownership and threads: the run holds references to the data storage it is
+// given and uses the progress bar and rendering manager it is given (by
+// default the process-wide ones); it runs synchronously on the caller's
+// thread (the GUI thread in the workbench) and calls the warning sink there,
+// which may block (a modal message box).
+
+#include "SurfaceBenchStatistics.h"
+
+#include <zorvDataNode.h>
+#include <zorvDataStorage.h>
+#include <zorvPointSet.h>
+#include <zorvProgressBar.h>
+#include <zorvRenderingManager.h>
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace surfacebench
+{
+
+/// What the view takes from its controls.
+struct ValidationInputs
+{
+  std::string referenceFolder;      ///< text of lineEdit_2, as entered
+  std::string reconstructionFolder; ///< text of lineEdit, as entered (may be empty)
+  bool saveSurfaces = false;        ///< checkBox
+  bool rectified = false;           ///< checkBox_rectified
+};
+
+/// Shows a warning: the view opens QMessageBox::warning(parent, title, text),
+/// the runner prints it.
+using WarningSink = std::function<void(const std::string& title, const std::string& text)>;
+
+/// The title the run gives every warning.
+extern const char* const WarningTitle;
+
+/// The records made in one criterion folder.
+struct FolderResult
+{
+  std::string name;                     ///< criterion folder name
+  std::string resultFile;               ///< B//F//results_F.csv
+  bool mappingFound = false;
+  std::vector<ValidationRecord> records; ///< in processing order
+};
+
+/// What a run hands back.
+struct ValidationOutcome
+{
+  bool foundFolders = false;         ///< false: the "No valid input Folders" warning was shown
+  std::string referenceFolder;       ///< the base folder B (the parent when a criterion folder was chosen)
+  std::string reconstructionFolder;  ///< E as taken from the inputs
+  unsigned int steps = 0;            ///< progress steps announced (number of data-set folders)
+  /// The point set of the data set processed last (the view's
+  /// `reconstruction` member); null when no data set was processed.
+  zorv::PointSet::Pointer reconstruction;
+  std::vector<FolderResult> folders;  ///< in processing order
+};
+
+class SurfaceBenchValidation
+{
+public:
+  /// `storage` receives the display nodes (null: nothing is displayed).
+  /// `warn` may be empty (warnings are then dropped). A null progress bar or
+  /// rendering manager selects the process-wide instance.
+  SurfaceBenchValidation(zorv::DataStorage::Pointer storage, WarningSink warn,
+                         zorv::ProgressBar* progressBar = nullptr,
+                         zorv::RenderingManager* renderingManager = nullptr);
+
+  /// Performs one validation run. The view afterwards sets its members from
+  /// the outcome: referenceFolder, reconstructionFolder and reconstruction
+  /// (only when the outcome's reconstruction is not null, so an earlier point
+  /// set stays when nothing was processed).
+  ValidationOutcome run(const ValidationInputs& inputs);
+
+  /// Finds the node of that name in the data storage and attaches `data` to
+  /// it, or creates it (data attached, name set, bool property "binary"
+  /// false) and adds it without parent. Null without a data storage.
+  zorv::DataNode::Pointer getOrCreateNode(const std::string& name, zorv::BaseData* data);
+
+  /// Coverage in percent: the share of the points of `CT_decimated` that are
+  /// the nearest coverage point of some point of `reconstr_pointset` with a
+  /// squared distance below 100. 0 when CT_decimated is null or empty.
+  /// The view's slot checkCover calls this.
+  static float checkCover(zorv::PointSet::Pointer CT_decimated, zorv::PointSet::Pointer reconstr_pointset);
+
+  /// True for exactly the six criterion folder names (case-sensitive).
+  static bool isValidFolderName(const std::string& name);
+
+private:
+  zorv::DataStorage::Pointer m_Storage;
+  WarningSink m_Warn;
+  zorv::ProgressBar* m_ProgressBar;
+  zorv::RenderingManager* m_RenderingManager;
+};
+
+// ---- Building blocks of the run (exposed for tests and fuzzing) ----
+
+/// One data-set entry of a mapping.csv.
+struct MappingEntry
+{
+  int idInternal = 0;
+  int id = 0;
+  std::string name;
+};
+
+/// Reads mapping.csv tokens: every token equal to `folderName` starts an
+/// entry of three more tokens (ID_internal, ID, name); other tokens are
+/// skipped. Reading stops at the end of the text or at an entry whose numbers
+/// cannot be read (`complete` false then).
+struct MappingParse
+{
+  std::vector<MappingEntry> entries;
+  bool complete = true;
+};
+MappingParse parseMapping(std::istream& in, const std::string& folderName);
+
+/// True when a data-set name may become part of a path: not empty, no "/",
+/// no "\" and no "..".
+bool isSafeDataSetName(const std::string& name);
+
+/// One record of a reconstruction file: image coordinates and point.
+struct XyzRecord
+{
+  float u, v, x, y, z;
+};
+/// Reads records of five numbers until the text ends or a number cannot be
+/// read; a record cut short is dropped. `complete` is false when reading
+/// stopped at something other than the end of the text.
+struct XyzParse
+{
+  std::vector<XyzRecord> records;
+  bool complete = true;
+};
+XyzParse parseXyz(std::istream& in);
+
+} // namespace surfacebench
+
+#endif

@@ -1,0 +1,62 @@
+#ifndef ZORV_IMAGE_H
+#define ZORV_IMAGE_H
+
+// A pixel image of up to three dimensions with one or more channels, the
+// values held as doubles (one time step).
+//
+// Index convention: index (i, j, k) is column i, row j, slice k, where row 0
+// is the first row stored in the file the image was read from (for PNG: the
+// top row). Pixel spacing is 1 and the origin 0, so the geometry spans the
+// index box.
+
+#include "zorvBaseData.h"
+
+#include <itkIndex.h>
+
+#include <vector>
+
+namespace zorv
+{
+
+class Image : public BaseData
+{
+public:
+  using Self = Image;
+  using Superclass = BaseData;
+  using Pointer = itk::SmartPointer<Self>;
+  using ConstPointer = itk::SmartPointer<const Self>;
+  itkNewMacro(Self);
+  itkTypeMacro(Image, BaseData);
+
+  using IndexType = itk::Index<3>;
+
+  /// Sets the size and the values: values[((k * ny + j) * nx + i) * channels + c].
+  /// The sizes must be at least 1 and values.size() must match (else false).
+  bool Initialize(unsigned int nx, unsigned int ny, unsigned int nz, unsigned int channels,
+                  std::vector<double> values);
+
+  unsigned int GetDimension(int axis) const { return m_Size[axis]; }
+  unsigned int GetNumberOfChannels() const { return m_Channels; }
+  bool IsIndexInside(const IndexType& index) const;
+
+  /// Value of channel `component` at the index at time step t. An index
+  /// outside the image, a time step other than 0 or a channel that does not
+  /// exist gives a quiet NaN (which equals no value), never a read outside
+  /// the pixel buffer.
+  double GetPixelValueByIndex(const IndexType& index, unsigned int t = 0, unsigned int component = 0) const;
+
+  BaseGeometry::Pointer GetGeometry(int t = 0) const override;
+
+protected:
+  Image() = default;
+  ~Image() override = default;
+
+private:
+  unsigned int m_Size[3] = {0, 0, 0};
+  unsigned int m_Channels = 0;
+  std::vector<double> m_Values;
+};
+
+} // namespace zorv
+
+#endif
