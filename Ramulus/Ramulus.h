@@ -9,6 +9,9 @@
 // --- end model ---
 
 // --- descriptor, Utilities/IpFunc, volume ---
+#include "descriptor/zorvIpPicDescriptor.h"
+#include "volume/VolumeAccessor.h"
+#include "volume/ThreeDPicAccessor.h"
 // --- end descriptor, Utilities/IpFunc, volume ---
 
 // --- skeleton ---
