@@ -6,6 +6,13 @@
 #include "RamulusExport.h"
 
 // --- model ---
+#include "model/ar.h"
+#include "model/Vector3.h"
+#include "model/Point3D.h"
+#include "model/VesselElement.h"
+#include "model/VesselProperties.h"
+#include "model/Vessel.h"
+#include "model/VesselElementID.h"
 // --- end model ---
 
 // --- descriptor, Utilities/IpFunc, volume ---

@@ -68,10 +68,12 @@ public:
   T& operator*() const { return *ptr; }
 
   // The held pointer, for comparisons and for passing on (null when empty).
+  // There is deliberately no implicit conversion to T*: a missing stream
+  // operator would otherwise print the address instead of failing to compile.
   T* get() const { return ptr; }
   T* getPointer() const { return ptr; }
-  operator T*() const { return ptr; }
   bool isNull() const { return ptr == nullptr; }
+  explicit operator bool() const { return ptr != nullptr; }
 
   // Handles compare by the held address, never by the object's content.
   bool operator==(const ar& other) const { return ptr == other.ptr; }
