@@ -39,6 +39,7 @@
 #include <zorvPointSet.h>
 #include <zorvProgressBar.h>
 #include <zorvRenderingManager.h>
+#include <zorvSurface.h>
 
 #include <functional>
 #include <iosfwd>
@@ -117,6 +118,12 @@ public:
   static bool isValidFolderName(const std::string& name);
 
 private:
+  bool processDataSet(const std::string& base, const ValidationInputs& inputs, const std::string& folder,
+                      const struct MappingEntry& entry, ValidationRecord& record,
+                      zorv::PointSet::Pointer& reconstruction);
+  void display(const std::string& base, const ValidationInputs& inputs, const std::string& folder,
+               const std::string& name, zorv::Surface* reference, const zorv::PointSet* reconstruction);
+
   zorv::DataStorage::Pointer m_Storage;
   WarningSink m_Warn;
   zorv::ProgressBar* m_ProgressBar;

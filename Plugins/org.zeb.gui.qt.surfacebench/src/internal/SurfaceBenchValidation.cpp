@@ -1,0 +1,430 @@
+#include "SurfaceBenchValidation.h"
+
+#include <zeblog.h>
+#include <zorvIOUtil.h>
+#include <zorvImage.h>
+#include <zorvPointLocator.h>
+#include <zorvSurface.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <vtkCellLocator.h>
+#include <vtkDelaunay2D.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include <cmath>
+#include <fstream>
+#include <istream>
+#include <unordered_set>
+
+namespace surfacebench
+{
+
+const char* const WarningTitle = "Warning";
+
+namespace
+{
+
+const char* const NoFoldersText = "No valid input Folders were found. Please select a valid Folder!";
+const char* const NoMappingText =
+  "mapping.csv not found! Please select the correct data folder containing the mapping.csv file and data sets, "
+  "e.g. Stereo_SD_d_all.";
+
+#define SB_LOG(level) zeblog::PseudoStream(level, __FILE__, __LINE__, __func__)
+
+QString toQString(const std::string& text)
+{
+  return QString::fromLocal8Bit(text.c_str());
+}
+
+std::string toStdString(const QString& text)
+{
+  const QByteArray bytes = text.toLocal8Bit();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// Directories only, no symbolic links, without "." and "..", in the file
+// system's order.
+QStringList subDirectories(const QDir& dir)
+{
+  return dir.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
+}
+
+// Mask lookup under the documented convention: column u, row v from the
+// first stored row, first channel; truncated towards zero; outside = NaN.
+double maskValue(const zorv::Image* mask, float u, float v)
+{
+  if (!mask)
+    return std::nan("");
+  const double iu = std::trunc(static_cast<double>(u));
+  const double iv = std::trunc(static_cast<double>(v));
+  // Outside every image: keeps the conversion to an index well defined.
+  if (!(iu >= -1.0 && iu <= 2147483647.0 && iv >= -1.0 && iv <= 2147483647.0))
+    return std::nan("");
+  zorv::Image::IndexType index;
+  index[0] = static_cast<zorv::Image::IndexType::IndexValueType>(iu);
+  index[1] = static_cast<zorv::Image::IndexType::IndexValueType>(iv);
+  index[2] = 0;
+  return mask->GetPixelValueByIndex(index, 0);
+}
+
+bool canOpen(const std::string& path)
+{
+  std::ifstream in(path);
+  return static_cast<bool>(in);
+}
+
+// Silences VTK's warning output for the lifetime of the object.
+class QuietVtk
+{
+public:
+  QuietVtk() : m_Previous(vtkObject::GetGlobalWarningDisplay()) { vtkObject::GlobalWarningDisplayOff(); }
+  ~QuietVtk() { vtkObject::SetGlobalWarningDisplay(m_Previous); }
+
+private:
+  int m_Previous;
+};
+
+} // namespace
+
+SurfaceBenchValidation::SurfaceBenchValidation(zorv::DataStorage::Pointer storage, WarningSink warn,
+                                               zorv::ProgressBar* progressBar,
+                                               zorv::RenderingManager* renderingManager)
+  : m_Storage(storage),
+    m_Warn(std::move(warn)),
+    m_ProgressBar(progressBar ? progressBar : zorv::ProgressBar::GetInstance()),
+    m_RenderingManager(renderingManager ? renderingManager : zorv::RenderingManager::GetInstance())
+{
+}
+
+bool SurfaceBenchValidation::isValidFolderName(const std::string& name)
+{
+  return name == "Stereo_SD_d_all" || name == "Stereo_SD_d_distance" || name == "Stereo_SD_d_angle" ||
+         name == "Stereo_SD_d_smoke" || name == "Stereo_SD_d_blood" || name == "Stereo_SD_d_complete";
+}
+
+bool isSafeDataSetName(const std::string& name)
+{
+  return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+         name.find("..") == std::string::npos;
+}
+
+MappingParse parseMapping(std::istream& in, const std::string& folderName)
+{
+  MappingParse result;
+  std::string token;
+  while (in >> token)
+  {
+    if (token != folderName)
+      continue;
+    MappingEntry entry;
+    if (!(in >> entry.idInternal >> entry.id >> entry.name))
+    {
+      result.complete = false;
+      break;
+    }
+    result.entries.push_back(entry);
+  }
+  return result;
+}
+
+XyzParse parseXyz(std::istream& in)
+{
+  XyzParse result;
+  XyzRecord r;
+  // A record counts when all five numbers were read, also when the text ends
+  // right after the last one (eof set, but no failure).
+  while (in >> r.u >> r.v >> r.x >> r.y >> r.z)
+    result.records.push_back(r);
+  // Reaching the end of the text (also inside a record cut short) is the
+  // normal end; stopping anywhere else means a token that is not a number.
+  result.complete = in.eof();
+  return result;
+}
+
+float SurfaceBenchValidation::checkCover(zorv::PointSet::Pointer CT_decimated, zorv::PointSet::Pointer reconstr_pointset)
+{
+  const int c = CT_decimated ? CT_decimated->GetSize(0) : 0;
+  if (c == 0)
+    return 0.0f;
+  zorv::PointLocator::Pointer locator = zorv::PointLocator::New();
+  locator->SetPoints(CT_decimated);
+  std::unordered_set<zorv::PointLocator::IdType> covered;
+  if (reconstr_pointset)
+  {
+    for (const auto& entry : reconstr_pointset->GetPoints(0))
+    {
+      zorv::PointLocator::IdType id = -1;
+      zorv::PointLocator::DistanceType distance = 0;
+      if (locator->FindClosestPointAndDistance(entry.second, &id, &distance) && distance < 100)
+        covered.insert(id);
+    }
+  }
+  return static_cast<float>(covered.size()) * 100.0f / static_cast<float>(c);
+}
+
+zorv::DataNode::Pointer SurfaceBenchValidation::getOrCreateNode(const std::string& name, zorv::BaseData* data)
+{
+  if (!m_Storage)
+    return nullptr;
+  zorv::DataNode::Pointer node = m_Storage->GetNamedNode(name);
+  if (node)
+  {
+    node->SetData(data);
+    return node;
+  }
+  node = zorv::DataNode::New();
+  node->SetData(data);
+  node->SetName(name);
+  node->SetBoolProperty("binary", false);
+  m_Storage->Add(node);
+  return node;
+}
+
+ValidationOutcome SurfaceBenchValidation::run(const ValidationInputs& inputs)
+{
+  ValidationOutcome outcome;
+  outcome.reconstructionFolder = inputs.reconstructionFolder;
+  outcome.referenceFolder = inputs.referenceFolder;
+
+  // Criterion folders.
+  std::vector<std::string> folders;
+  unsigned int steps = 0;
+  std::string base = inputs.referenceFolder;
+  if (!inputs.referenceFolder.empty())
+  {
+    QDir dir(toQString(inputs.referenceFolder));
+    const std::string ownName = toStdString(dir.dirName());
+    if (isValidFolderName(ownName))
+    {
+      folders.push_back(ownName);
+      steps = static_cast<unsigned int>(subDirectories(dir).size());
+      QDir parent(dir);
+      if (parent.cdUp())
+        base = toStdString(parent.path());
+      else
+        base = toStdString(QFileInfo(dir.absolutePath()).path());
+    }
+    else
+    {
+      for (const QString& name : subDirectories(dir))
+      {
+        const std::string folder = toStdString(name);
+        if (!isValidFolderName(folder))
+          continue;
+        folders.push_back(folder);
+        steps += static_cast<unsigned int>(subDirectories(QDir(dir.filePath(name))).size());
+      }
+    }
+  }
+  outcome.referenceFolder = base;
+  outcome.steps = steps;
+  m_ProgressBar->AddStepsToDo(steps);
+
+  if (folders.empty())
+  {
+    if (m_Warn)
+      m_Warn(WarningTitle, NoFoldersText);
+    return outcome;
+  }
+  outcome.foundFolders = true;
+
+  SB_LOG(0) << "Found " << folders.size() << " valid folders with " << steps << " reconstructions.";
+
+  for (const std::string& F : folders)
+  {
+    FolderResult folderResult;
+    folderResult.name = F;
+    folderResult.resultFile = base + "//" + F + "//results_" + F + ".csv";
+
+    std::ofstream results(folderResult.resultFile, std::ios::out | std::ios::app);
+    if (!results)
+      SB_LOG(2) << "Result file " << folderResult.resultFile << " cannot be written";
+    writeResultHeader(results);
+
+    const std::string mappingPath = base + "//" + F + "//mapping.csv";
+    std::ifstream mapping(mappingPath);
+    if (!mapping)
+    {
+      SB_LOG(2) << "Path wrong: " << mappingPath << " cannot be found";
+      if (m_Warn)
+        m_Warn(WarningTitle, NoMappingText);
+      outcome.folders.push_back(folderResult);
+      continue;
+    }
+    folderResult.mappingFound = true;
+
+    const MappingParse parsed = parseMapping(mapping, F);
+    for (const MappingEntry& entry : parsed.entries)
+    {
+      m_ProgressBar->Progress(1);
+      if (!isSafeDataSetName(entry.name))
+      {
+        SB_LOG(2) << "Data set name " << entry.name << " in " << mappingPath
+                  << " is refused: a name must not hold a path separator or \"..\"";
+        continue;
+      }
+      ValidationRecord record;
+      if (processDataSet(base, inputs, F, entry, record, outcome.reconstruction))
+      {
+        writeResultRow(results, record);
+        folderResult.records.push_back(record);
+      }
+    }
+    if (!parsed.complete)
+      SB_LOG(2) << "Incomplete data-set entry in " << mappingPath << " is ignored";
+
+    if (!folderResult.records.empty())
+      results << overallStatistics(folderResult.records, F) << "\n";
+    results.close();
+    if (results.fail() && folderResult.mappingFound)
+      SB_LOG(2) << "Result file " << folderResult.resultFile << " cannot be written";
+    outcome.folders.push_back(folderResult);
+  }
+
+  m_ProgressBar->Progress(10000);
+  return outcome;
+}
+
+bool SurfaceBenchValidation::processDataSet(const std::string& base, const ValidationInputs& inputs,
+                                            const std::string& F, const MappingEntry& entry,
+                                            ValidationRecord& record, zorv::PointSet::Pointer& reconstruction)
+{
+  const std::string& N = entry.name;
+  const std::string& E = inputs.reconstructionFolder;
+
+  // Reconstruction file: with the reference data first, then below E (only
+  // when a reconstruction folder was given).
+  std::vector<std::string> candidates{base + "//" + F + "//" + N + "//" + N + "_result.xyz"};
+  if (!E.empty())
+  {
+    candidates.push_back(E + "//" + F + "//" + N + "//" + N + "_result.xyz");
+    candidates.push_back(E + "//" + F + "//" + N + "_result.xyz");
+    candidates.push_back(E + "//" + N + "_result.xyz");
+  }
+  std::string xyzPath;
+  for (const std::string& candidate : candidates)
+    if (canOpen(candidate))
+    {
+      xyzPath = candidate;
+      break;
+    }
+  if (xyzPath.empty())
+  {
+    SB_LOG(0) << N << "_result.xyz cannot be found";
+    return false;
+  }
+
+  const std::string maskPath =
+    base + "//" + F + "//" + N + "//" + N + (inputs.rectified ? "_MASK_REC_eval.png" : "_MASK_eval.png");
+  zorv::Image::Pointer mask = zorv::IOUtil::LoadImage(maskPath);
+  if (!mask)
+    SB_LOG(2) << "Mask " << maskPath << " cannot be loaded: every point of " << N << " is excluded";
+
+  std::ifstream xyz(xyzPath);
+  const XyzParse parsed = parseXyz(xyz);
+  if (!parsed.complete)
+    SB_LOG(1) << xyzPath << " holds text that is not a number: reading stopped there";
+
+  zorv::PointSet::Pointer points = zorv::PointSet::New();
+  int k = 0;
+  for (const XyzRecord& r : parsed.records)
+  {
+    if (r.x == 0 && r.y == 0 && r.z == 0)
+      continue;
+    if (maskValue(mask, r.u, r.v) != 0)
+      continue;
+    zorv::PointSet::PointType p;
+    p[0] = r.x;
+    p[1] = r.y;
+    p[2] = r.z;
+    points->SetPoint(k++, p);
+  }
+  reconstruction = points;
+
+  const std::string F_ID = F + "_" + std::to_string(entry.id);
+  const std::string ctBase = base + "//" + F + "//" + F_ID + "//" + F_ID;
+  zorv::Surface::Pointer surface = zorv::IOUtil::LoadSurface(ctBase + "_CT_cut.stl");
+  zorv::PointSet::Pointer coveragePoints = zorv::IOUtil::LoadPointSet(ctBase + "_CT_cut_coverage.mps");
+  if (!surface || reconstruction->GetSize(0) <= 2)
+    return false;
+
+  // Distances to the closest point on any cell of the CT surface.
+  vtkNew<vtkCellLocator> locator;
+  locator->SetDataSet(surface->GetVtkPolyData(0));
+  locator->BuildLocator();
+  std::vector<double> squared;
+  squared.reserve(static_cast<std::size_t>(reconstruction->GetSize(0)));
+  for (const auto& point : reconstruction->GetPoints(0))
+  {
+    double x[3] = {point.second[0], point.second[1], point.second[2]};
+    double closest[3];
+    vtkIdType cellId = -1;
+    int subId = 0;
+    double dist2 = 0;
+    locator->FindClosestPoint(x, closest, cellId, subId, dist2);
+    squared.push_back(dist2);
+  }
+
+  record = computeDistanceStatistics(squared);
+  record.id = entry.id;
+  record.idInternal = entry.idInternal;
+  record.coverage = coveragePoints ? checkCover(coveragePoints, points) : 0.0f;
+
+  display(base, inputs, F, N, surface, reconstruction);
+  return true;
+}
+
+void SurfaceBenchValidation::display(const std::string& base, const ValidationInputs& inputs, const std::string& F,
+                                     const std::string& N, zorv::Surface* reference,
+                                     const zorv::PointSet* reconstruction)
+{
+  vtkNew<vtkPoints> vtkpoints;
+  vtkpoints->SetDataTypeToDouble();
+  for (const auto& point : reconstruction->GetPoints(0))
+    vtkpoints->InsertNextPoint(point.second[0], point.second[1], point.second[2]);
+  vtkNew<vtkPolyData> cloud;
+  cloud->SetPoints(vtkpoints);
+  vtkNew<vtkDelaunay2D> delaunay;
+  delaunay->SetInputData(cloud);
+  {
+    QuietVtk quiet;
+    delaunay->Update();
+  }
+  vtkSmartPointer<vtkPolyData> triangles = vtkSmartPointer<vtkPolyData>::New();
+  triangles->ShallowCopy(delaunay->GetOutput());
+  zorv::Surface::Pointer triangulated = zorv::Surface::New();
+  triangulated->SetVtkPolyData(triangles);
+
+  if (zorv::DataNode::Pointer node = getOrCreateNode(N + "_reference", reference))
+  {
+    node->SetOpacity(0.7f);
+    node->SetVisibility(false);
+  }
+  if (zorv::DataNode::Pointer node = getOrCreateNode(N + "_reconstruction", triangulated))
+  {
+    node->SetColor(1.0f, 0.2f, 0.6f);
+    node->SetVisibility(false);
+  }
+  m_RenderingManager->InitializeViews(triangulated->GetGeometry(0));
+
+  if (inputs.saveSurfaces)
+  {
+    const std::string path = base + "//" + F + "//" + N + "//" + N + "_SURFACE.stl";
+    if (!zorv::IOUtil::SaveSurface(triangulated, path))
+      SB_LOG(2) << "Surface " << path << " cannot be saved";
+  }
+
+  const std::string bar(56, '!');
+  SB_LOG(0) << bar;
+  SB_LOG(0) << "Validation of " << N << "_result.xyz" << " is completed";
+  SB_LOG(0) << bar;
+}
+
+} // namespace surfacebench
