@@ -17,6 +17,7 @@
 
 // --- descriptor, Utilities/IpFunc, volume ---
 #include "descriptor/zorvIpPicDescriptor.h"
+#include "Utilities/IpFunc/zorvIpFunc.h"
 #include "volume/VolumeAccessor.h"
 #include "volume/ThreeDPicAccessor.h"
 // --- end descriptor, Utilities/IpFunc, volume ---
