@@ -1,0 +1,3 @@
+#include "territory/AbstractDistanceMeasure.h"
+
+AbstractDistanceMeasure::~AbstractDistanceMeasure() {}

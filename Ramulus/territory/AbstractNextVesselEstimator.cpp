@@ -1,0 +1,3 @@
+#include "territory/AbstractNextVesselEstimator.h"
+
+AbstractNextVesselEstimator::~AbstractNextVesselEstimator() {}
