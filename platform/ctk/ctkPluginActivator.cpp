@@ -1,0 +1,3 @@
+#include "ctkPluginActivator.h"
+
+ctkPluginActivator::~ctkPluginActivator() = default;

@@ -1,0 +1,5 @@
+#include "ctkPluginContext.h"
+
+ctkPluginContext::ctkPluginContext(ctkPlugin* plugin) : m_Plugin(plugin)
+{
+}
