@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 int zorvIpFuncErrno = 0;
 
 namespace
@@ -13,6 +17,29 @@ const char kVersion[] = "PIC VERSION 3.00";
 inline std::uint32_t usedDims(std::uint32_t dim)
 {
   return dim < 8u ? dim : 8u;
+}
+
+// Pixel data of `bytes` bytes (at least one), zero-filled when `clear` is set,
+// from malloc/calloc so that whoever frees the descriptor can free it. Large
+// blocks ask the kernel for transparent huge pages: filling a fresh volume
+// otherwise spends most of its time in page faults, one per 4 KiB. The advice
+// changes nothing about the block's ownership or contents.
+void* allocPixels(std::size_t bytes, bool clear)
+{
+  const std::size_t request = bytes != 0 ? bytes : 1;
+  void* data = clear ? std::calloc(request, 1) : std::malloc(request);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const std::size_t huge = std::size_t(2) << 20;
+  if (data != nullptr && request >= 4 * huge)
+  {
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + huge - 1) & ~std::uintptr_t(huge - 1);
+    const std::uintptr_t last = (start + request) & ~std::uintptr_t(huge - 1);
+    if (last > first)
+      madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+#endif
+  return data;
 }
 
 // Pads the record's name and appends an entry for it; false (list
@@ -210,7 +237,7 @@ zorvIpPicDescriptor* zorvIpPicClone(const zorvIpPicDescriptor* pic)
   }
   if (pic->data != nullptr)
   {
-    clone->data = std::malloc(bytes != 0 ? bytes : 1);
+    clone->data = allocPixels(bytes, false);
     if (clone->data == nullptr)
     {
       zorvIpPicFree(clone);
@@ -277,8 +304,7 @@ int _zorvIpPicAllocData(zorvIpPicDescriptor* pic, int clear)
     _zorvIpFuncSetErrno(6);
     return 0;
   }
-  const std::size_t request = bytes != 0 ? bytes : 1;
-  void* data = clear ? std::calloc(request, 1) : std::malloc(request);
+  void* data = allocPixels(bytes, clear != 0);
   if (data == nullptr)
   {
     _zorvIpFuncSetErrno(6);

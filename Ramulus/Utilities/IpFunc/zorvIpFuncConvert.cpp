@@ -1,3 +1,9 @@
+// The element loops below are written to vectorise; GCC does so at -O2 only
+// with its cheapest cost model, which leaves them scalar.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#endif
+
 #include "Utilities/IpFunc/zorvIpFunc.h"
 
 #include <array>
