@@ -35,9 +35,6 @@ Image::Pointer IOUtil::LoadImage(const std::string& path)
   if (!reader->CanReadFile(path.c_str()))
     return nullptr;
   reader->SetFileName(path.c_str());
-  // Keep the rows in file order: VTK would otherwise flip them so that row 0
-  // is the bottom row.
-  reader->FileLowerLeftOn();
   reader->Update();
   if (reader->GetErrorCode() != 0)
     return nullptr;
@@ -53,10 +50,19 @@ Image::Pointer IOUtil::LoadImage(const std::string& path)
   const vtkIdType tuples = scalars->GetNumberOfTuples();
   if (tuples != vtkIdType(dims[0]) * dims[1] * dims[2])
     return nullptr;
+  // VTK stores the rows bottom-up (row 0 is the last row of the file); turn
+  // them back into file order so that row 0 is the first stored row.
   std::vector<double> values(static_cast<std::size_t>(tuples) * channels);
-  for (vtkIdType i = 0; i < tuples; ++i)
-    for (int c = 0; c < channels; ++c)
-      values[static_cast<std::size_t>(i) * channels + c] = scalars->GetComponent(i, c);
+  const vtkIdType rowLength = dims[0];
+  for (vtkIdType slice = 0; slice < dims[2]; ++slice)
+    for (vtkIdType row = 0; row < dims[1]; ++row)
+    {
+      const vtkIdType source = (slice * dims[1] + (dims[1] - 1 - row)) * rowLength;
+      const vtkIdType target = (slice * dims[1] + row) * rowLength;
+      for (vtkIdType i = 0; i < rowLength; ++i)
+        for (int c = 0; c < channels; ++c)
+          values[static_cast<std::size_t>(target + i) * channels + c] = scalars->GetComponent(source + i, c);
+    }
   Image::Pointer image = Image::New();
   if (!image->Initialize(dims[0], dims[1], dims[2], channels, std::move(values)))
     return nullptr;

@@ -148,6 +148,30 @@ XyzParse parseXyz(std::istream& in)
   return result;
 }
 
+std::vector<double> squaredDistancesToSurface(const zorv::Surface* surface, const zorv::PointSet* points)
+{
+  std::vector<double> squared;
+  vtkPolyData* polyData = surface ? surface->GetVtkPolyData(0) : nullptr;
+  if (!polyData || polyData->GetNumberOfCells() == 0 || !points)
+    return squared;
+  vtkNew<vtkCellLocator> locator;
+  locator->SetDataSet(polyData);
+  locator->CacheCellBoundsOn();
+  locator->BuildLocator();
+  squared.reserve(static_cast<std::size_t>(points->GetSize(0)));
+  for (const auto& point : points->GetPoints(0))
+  {
+    double x[3] = {point.second[0], point.second[1], point.second[2]};
+    double closest[3];
+    vtkIdType cellId = -1;
+    int subId = 0;
+    double dist2 = 0;
+    locator->FindClosestPoint(x, closest, cellId, subId, dist2);
+    squared.push_back(dist2);
+  }
+  return squared;
+}
+
 float SurfaceBenchValidation::checkCover(zorv::PointSet::Pointer CT_decimated, zorv::PointSet::Pointer reconstr_pointset)
 {
   const int c = CT_decimated ? CT_decimated->GetSize(0) : 0;
@@ -355,23 +379,7 @@ bool SurfaceBenchValidation::processDataSet(const std::string& base, const Valid
   if (!surface || reconstruction->GetSize(0) <= 2)
     return false;
 
-  // Distances to the closest point on any cell of the CT surface.
-  vtkNew<vtkCellLocator> locator;
-  locator->SetDataSet(surface->GetVtkPolyData(0));
-  locator->BuildLocator();
-  std::vector<double> squared;
-  squared.reserve(static_cast<std::size_t>(reconstruction->GetSize(0)));
-  for (const auto& point : reconstruction->GetPoints(0))
-  {
-    double x[3] = {point.second[0], point.second[1], point.second[2]};
-    double closest[3];
-    vtkIdType cellId = -1;
-    int subId = 0;
-    double dist2 = 0;
-    locator->FindClosestPoint(x, closest, cellId, subId, dist2);
-    squared.push_back(dist2);
-  }
-
+  const std::vector<double> squared = squaredDistancesToSurface(surface, reconstruction);
   record = computeDistanceStatistics(squared);
   record.id = entry.id;
   record.idInternal = entry.idInternal;

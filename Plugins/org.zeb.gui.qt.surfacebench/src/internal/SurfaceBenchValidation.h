@@ -170,6 +170,11 @@ struct XyzParse
 };
 XyzParse parseXyz(std::istream& in);
 
+/// Squared distance of every point of `points` (time step 0, ascending ids)
+/// to the closest point on any cell of the surface's polygon data (time step
+/// 0), found with a vtkCellLocator. Empty when either is null or empty.
+std::vector<double> squaredDistancesToSurface(const zorv::Surface* surface, const zorv::PointSet* points);
+
 } // namespace surfacebench
 
 #endif
