@@ -7,8 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -108,4 +112,60 @@ BENCHMARK(BM_ConvertInt16ToUInt8Plain)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_ConvertInt16ToUInt8Clamping)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExtremaInt16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+namespace
+{
+// Console output plus a closing summary of each time relative to memcpy.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+  RatioReporter() : ConsoleReporter(OO_None) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override
+  {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+        seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+  }
+  void Finalize() override
+  {
+    ConsoleReporter::Finalize();
+    const double memcpyTime = find("BM_MemcpySourceBytes");
+    if (memcpyTime <= 0)
+      return;
+    const double megabytes = static_cast<double>(kBytes) / 1e6;
+    std::printf("%-32s %8.0f MB/s\n", "BM_MemcpySourceBytes", megabytes / memcpyTime);
+    const struct
+    {
+      const char* name;
+      double goal;
+    } rows[] = {{"BM_ConvertInt16ToUInt8Plain", 3.0}, {"BM_ConvertInt16ToUInt8Clamping", 3.0}, {"BM_ExtremaInt16", 2.0}};
+    for (const auto& row : rows)
+    {
+      const double t = find(row.name);
+      if (t > 0)
+        std::printf("%-32s %8.0f MB/s, %5.2fx the memcpy time (goal: within %.0fx) %s\n", row.name,
+                    megabytes / t, t / memcpyTime, row.goal, t / memcpyTime <= row.goal ? "met" : "MISSED");
+    }
+  }
+
+private:
+  double find(const std::string& prefix) const
+  {
+    for (const auto& entry : seconds)
+      if (entry.first.compare(0, prefix.size(), prefix) == 0)
+        return entry.second;
+    return -1.0;
+  }
+  std::map<std::string, double> seconds;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

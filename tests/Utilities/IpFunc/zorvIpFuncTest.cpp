@@ -380,7 +380,7 @@ TEST(ZorvIpFuncConvert, KeepsExtentsAndCarriesVersionTagsAndCarriedValue)
   zorvIpPicFree(pic);
 }
 
-TEST(ZorvIpFuncConvert, RefusesInvalidSourcesAndTargetsWithTheirErrorNumbers)
+TEST(ZorvIpFuncConvert, RefusesInvalidSourcesAndTargetsSilentlyWithTheirErrorNumbers)
 {
   struct Case
   {
@@ -409,7 +409,11 @@ TEST(ZorvIpFuncConvert, RefusesInvalidSourcesAndTargetsWithTheirErrorNumbers)
     pic->dim = c.dim;
     pic->n[0] = c.n0;
     zorvIpFuncErrno = 0;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(zorvIpFuncConvert(pic, c.targetType, c.targetBits), nullptr) << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what << " printed";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what << " printed";
     EXPECT_EQ(zorvIpFuncErrno, c.error) << c.what;
     EXPECT_EQ(pic->type, ZORV_PIC_UNSIGNED_INT) << c.what;
     EXPECT_EQ(pic->bitsPerElement, c.sourceBits) << c.what;
