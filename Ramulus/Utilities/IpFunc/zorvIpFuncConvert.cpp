@@ -1,9 +1,3 @@
-// The element loops below are written to vectorise; GCC does so at -O2 only
-// with its cheapest cost model, which leaves them scalar.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC optimize("O3")
-#endif
-
 #include "Utilities/IpFunc/zorvIpFunc.h"
 
 #include <array>
@@ -15,6 +9,13 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+
+// The element loops below are written to vectorise; GCC does so at -O2 only
+// with its cheapest cost model, which leaves them scalar. (After the includes,
+// so that only this file's functions are affected.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#endif
 
 namespace
 {
