@@ -1,0 +1,123 @@
+#include "skeleton/BorderVoxelHashMap.h"
+
+#include <cstdio>
+
+std::string BorderVoxelHashMap::iterator::getKey() const
+{
+  const DistancePoint3D* p = map->entries[position].point;
+  return keyText(p->getX(), p->getY(), p->getZ());
+}
+
+BorderVoxelHashMap::BorderVoxelHashMap() : liveCount(0) {}
+
+BorderVoxelHashMap::~BorderVoxelHashMap() {}
+
+std::string BorderVoxelHashMap::keyText(short x, short y, short z)
+{
+  char text[24];
+  std::snprintf(text, sizeof text, "%d_%d_%d", int(x), int(y), int(z));
+  return text;
+}
+
+BorderVoxelHashMap::iterator BorderVoxelHashMap::find(short x, short y, short z)
+{
+  const std::size_t slot = findSlot(packKey(x, y, z));
+  return slot == kNone ? end() : iterator(this, slots[slot]);
+}
+
+void BorderVoxelHashMap::insert(DistancePoint3D* point)
+{
+  if (point == nullptr)
+    return;
+  const std::uint64_t key = packKey(point->getX(), point->getY(), point->getZ());
+  if (findSlot(key) != kNone)
+    return;
+  // Keep the table at most half full, counting erased entries too.
+  if ((entries.size() + 1) * 2 > slots.size())
+    rebuild(liveCount + 1);
+  const std::size_t mask = slots.size() - 1;
+  std::size_t i = home(key);
+  while (slots[i] != kEmpty)
+    i = (i + 1) & mask;
+  slots[i] = std::uint32_t(entries.size());
+  entries.push_back(Entry{key, point});
+  ++liveCount;
+}
+
+BorderVoxelHashMap::iterator BorderVoxelHashMap::erase(short x, short y, short z) { return erase(find(x, y, z)); }
+
+BorderVoxelHashMap::iterator BorderVoxelHashMap::erase(iterator position)
+{
+  if (position.map != this || position.position >= entries.size() || entries[position.position].point == nullptr)
+    return end();
+  removeSlot(findSlot(entries[position.position].key));
+  entries[position.position].point = nullptr;
+  --liveCount;
+  return iterator(this, nextLive(position.position + 1));
+}
+
+void BorderVoxelHashMap::deleteAll()
+{
+  for (Entry& e : entries)
+    delete e.point;
+  entries.clear();
+  slots.clear();
+  liveCount = 0;
+}
+
+// Drops erased entries (keeping the order of the others) and re-indexes them
+// in a table of at least four slots per live entry.
+void BorderVoxelHashMap::rebuild(std::size_t minimumLive)
+{
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < entries.size(); ++r)
+    if (entries[r].point != nullptr)
+      entries[w++] = entries[r];
+  entries.resize(w);
+  std::size_t capacity = 16;
+  while (capacity < minimumLive * 4)
+    capacity *= 2;
+  slots.assign(capacity, kEmpty);
+  const std::size_t mask = capacity - 1;
+  for (std::size_t e = 0; e < entries.size(); ++e)
+  {
+    std::size_t i = home(entries[e].key);
+    while (slots[i] != kEmpty)
+      i = (i + 1) & mask;
+    slots[i] = std::uint32_t(e);
+  }
+}
+
+// Backward-shift deletion: moves later members of the probe run into the
+// hole, so that lookups never need tombstones.
+void BorderVoxelHashMap::removeSlot(std::size_t hole)
+{
+  const std::size_t mask = slots.size() - 1;
+  std::size_t j = hole;
+  for (;;)
+  {
+    j = (j + 1) & mask;
+    if (slots[j] == kEmpty)
+      break;
+    const std::size_t k = home(entries[slots[j]].key);
+    // The member at j may move to the hole when its home is not within
+    // (hole, j] cyclically.
+    const bool between = hole <= j ? (hole < k && k <= j) : (hole < k || k <= j);
+    if (!between)
+    {
+      slots[hole] = slots[j];
+      hole = j;
+    }
+  }
+  slots[hole] = kEmpty;
+}
+
+BorderVoxelHashMap* createBorderVoxelHashMap(const DistancePoint3DList* list)
+{
+  if (list == nullptr)
+    return nullptr;
+  BorderVoxelHashMap* map = new BorderVoxelHashMap();
+  for (DistancePoint3D* p : *list)
+    map->insert(p);
+  return map;
+}

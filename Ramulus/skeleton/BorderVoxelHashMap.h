@@ -1,0 +1,158 @@
+#ifndef RAMULUS_SKELETON_BORDERVOXELHASHMAP_H
+#define RAMULUS_SKELETON_BORDERVOXELHASHMAP_H
+
+// The set of current border voxels of the thinning, keyed by voxel.
+//
+// Key identity. A voxel (x, y, z) is identified by its coordinate text: the
+// three coordinates in decimal ("%d") joined with "_", e.g. 12_0_-3 (see
+// keyText). The map holds at most one entry per key; inserting a point whose
+// key is present leaves the present entry unchanged. Since that text is a
+// one-to-one image of the three 16-bit coordinates, the table stores the
+// coordinates packed into one 64-bit integer instead: the same lookups, the
+// same uniqueness, and no string is formatted on any lookup.
+//
+// Order. Iteration visits every entry once, in insertion order (erased
+// entries left out). The order is therefore a function of the sequence of
+// operations alone: the same input gives the same order on every run and
+// machine, which makes the thinning reproducible byte for byte.
+//
+// Ownership. The map does not own its points: the destructor, erase and
+// clear leave them alive. Only deleteAll deletes them.
+//
+// Iterators stay valid across erase (of other entries) and lookups; an insert
+// may invalidate them (the table grows and drops erased entries).
+//
+// Virtual operations, in this order: destructor, getDistancePoint3D, find,
+// insert, erase (x, y, z), erase (iterator), deleteAll.
+//
+// Error policy: absent keys answer null or the end iterator; nothing else
+// fails (memory exhaustion throws std::bad_alloc).
+
+#include "skeleton/DistancePoint3D.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BorderVoxelHashMap
+{
+  struct Entry
+  {
+    std::uint64_t key;
+    DistancePoint3D* point; // null for an erased entry
+  };
+
+public:
+  // Forward iterator over the entries; dereferencing gives the point.
+  class iterator
+  {
+  public:
+    iterator() : map(nullptr), position(0) {}
+    DistancePoint3D* operator*() const { return map->entries[position].point; }
+    DistancePoint3D* getPoint() const { return map->entries[position].point; }
+    // The entry's key text ("x_y_z").
+    std::string getKey() const;
+    iterator& operator++()
+    {
+      position = map->nextLive(position + 1);
+      return *this;
+    }
+    iterator operator++(int)
+    {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const iterator& other) const { return map == other.map && position == other.position; }
+    bool operator!=(const iterator& other) const { return !(*this == other); }
+
+  private:
+    friend class BorderVoxelHashMap;
+    iterator(const BorderVoxelHashMap* map, std::size_t position) : map(map), position(position) {}
+    const BorderVoxelHashMap* map;
+    std::size_t position;
+  };
+
+  BorderVoxelHashMap();
+  // Releases the table; the points are not deleted.
+  virtual ~BorderVoxelHashMap();
+
+  // The point stored for (x, y, z), or null.
+  virtual DistancePoint3D* getDistancePoint3D(short x, short y, short z)
+  {
+    const std::size_t slot = findSlot(packKey(x, y, z));
+    return slot == kNone ? nullptr : entries[slots[slot]].point;
+  }
+  // The entry for (x, y, z), or end().
+  virtual iterator find(short x, short y, short z);
+  // Ignores null; otherwise inserts the point under the key of its getX,
+  // getY, getZ unless that key is present (the present entry stays).
+  virtual void insert(DistancePoint3D* point);
+  // find, then erase of the result.
+  virtual iterator erase(short x, short y, short z);
+  // end() is returned unchanged; otherwise removes the entry (the point is
+  // not deleted) and answers the iterator behind it.
+  virtual iterator erase(iterator position);
+  // Removes every entry and deletes every point.
+  virtual void deleteAll();
+
+  iterator begin() const { return iterator(this, nextLive(0)); }
+  iterator end() const { return iterator(this, entries.size()); }
+  std::size_t size() const { return liveCount; }
+  bool empty() const { return liveCount == 0; }
+
+  // The key text of (x, y, z): "%d_%d_%d".
+  static std::string keyText(short x, short y, short z);
+
+  BorderVoxelHashMap(const BorderVoxelHashMap&) = delete;
+  BorderVoxelHashMap& operator=(const BorderVoxelHashMap&) = delete;
+
+private:
+  static constexpr std::size_t kNone = ~std::size_t(0);
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
+  static std::uint64_t packKey(short x, short y, short z)
+  {
+    return (std::uint64_t(std::uint16_t(x)) << 32) | (std::uint64_t(std::uint16_t(y)) << 16) |
+           std::uint64_t(std::uint16_t(z));
+  }
+  std::size_t home(std::uint64_t key) const
+  {
+    return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots.size() - 1);
+  }
+  // The slot that holds the key, or kNone.
+  std::size_t findSlot(std::uint64_t key) const
+  {
+    if (slots.empty())
+      return kNone;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = home(key);; i = (i + 1) & mask)
+    {
+      const std::uint32_t e = slots[i];
+      if (e == kEmpty)
+        return kNone;
+      if (entries[e].key == key)
+        return i;
+    }
+  }
+  std::size_t nextLive(std::size_t position) const
+  {
+    while (position < entries.size() && entries[position].point == nullptr)
+      ++position;
+    return position;
+  }
+  void rebuild(std::size_t minimumLive);
+  void removeSlot(std::size_t slot);
+
+  std::vector<Entry> entries;       // insertion order, erased entries as null points
+  std::vector<std::uint32_t> slots; // open addressing (linear probing) into entries
+  std::size_t liveCount;
+};
+
+// A new map holding every point of the list (inserted in list order; a point
+// listed twice is held once), or null for a null list. The caller owns the
+// map; the points stay with whoever owned them.
+BorderVoxelHashMap* createBorderVoxelHashMap(const DistancePoint3DList* list);
+
+#endif

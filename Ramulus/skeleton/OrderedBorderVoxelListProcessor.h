@@ -1,0 +1,63 @@
+#ifndef RAMULUS_SKELETON_ORDEREDBORDERVOXELLISTPROCESSOR_H
+#define RAMULUS_SKELETON_ORDEREDBORDERVOXELLISTPROCESSOR_H
+
+#include "skeleton/BorderTypeEvaluator.h"
+#include "skeleton/BorderVoxelListProcessor.h"
+
+// The border voxel processor of the Selle thinning (see SelleSkeletonizer for
+// the reference): deletes simple voxels in an order fixed by a neighbourhood
+// key.
+//
+// Ordering key of a voxel from its 26 neighbour values N (Neighbourhood.h):
+// bits = 1 y-, 2 y+, 4 x-, 8 x+, 16 z-, 32 z+ for the border-direction tests
+// that hold (borderTypeEvaluator, asked in the order y-, y+, x-, x+, z-,
+// z+); n = number of non-zero values in N; key = bits + 64 (n + 1) with
+// manyNeighboursFirst, bits + 64 (25 - n) without. Buckets are visited from
+// key 1791 down to 0, so with the flag the voxels with most object
+// neighbours go first, without it those with fewest; within one count the
+// higher direction code goes first.
+//
+// process(L): deletedCount = 0; R = copy of L. Repeat: every point of R whose
+// neighbourhood is simple goes to the bucket of its key, the others to K;
+// then, bucket by bucket from 1791 down, each point that is still simple is
+// set to 0 in the volume (and counted), the others stay; R = the remaining
+// points of buckets 0 to 1791, then K; stop after a round without deletion.
+// Answers R. The distance field is not touched; no point is deleted.
+//
+// Ownership: the border-type evaluator is owned (a new
+// SelleBorderTypeEvaluator after construction, deleted by the destructor).
+// The buckets are empty between calls.
+//
+// Virtual operations: those of BorderVoxelListProcessor, then
+// setBorderTypeEvaluator, getBorderTypeEvaluator.
+class OrderedBorderVoxelListProcessor : public BorderVoxelListProcessor
+{
+public:
+  static constexpr int kBucketCount = 1792; // 28 neighbour counts x 64 direction codes
+
+  OrderedBorderVoxelListProcessor(VolumeAccessor<unsigned char>* volume, VolumeAccessor<float>* distanceField,
+                                  bool manyNeighboursFirst);
+  ~OrderedBorderVoxelListProcessor() override;
+
+  DistancePoint3DList* process(DistancePoint3DList* candidates) override;
+
+  // DELETES the evaluator it holds (unless it is the given one) and takes
+  // ownership of the given one.
+  virtual void setBorderTypeEvaluator(BorderTypeEvaluator* evaluator);
+  virtual BorderTypeEvaluator* getBorderTypeEvaluator();
+
+  // The ordering key of a neighbourhood (see above); clamped to 0 .. 1791
+  // for neighbourhoods that a custom simple-point test lets through with all
+  // 26 neighbours object.
+  int orderingKey(const unsigned char* neighbourhood);
+
+protected:
+  BorderTypeEvaluator* borderTypeEvaluator;
+  DistancePoint3DList buckets[kBucketCount];
+  bool manyNeighboursFirst;
+
+private:
+  DistancePoint3DList kept; // K of the algorithm; empty between calls
+};
+
+#endif

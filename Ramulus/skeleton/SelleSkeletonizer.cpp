@@ -1,0 +1,320 @@
+#include "skeleton/SelleSkeletonizer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+namespace
+{
+
+// Axis sequence (0 x, 1 y, 2 z) of each voxel-size order code, ascending.
+const int kAxisOrder[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+
+} // namespace
+
+SelleSkeletonizer::SelleSkeletonizer(zorvIpPicDescriptor* inputImage, bool manyNeighboursFirst,
+                                     bool withoutDistanceField)
+    : Skeletonizer(inputImage, manyNeighboursFirst, withoutDistanceField), iteration(1), minVoxelSize(1.0f),
+      border(new BorderVoxelHashMap()), previousBorder(nullptr), currentBorder(), deferredBorder(),
+      skeletalVoxels(nullptr)
+{
+  updateMinVoxelSize();
+}
+
+SelleSkeletonizer::~SelleSkeletonizer()
+{
+  if (previousBorder != nullptr)
+  {
+    // Records in both maps are deleted once, through previousBorder.
+    for (BorderVoxelHashMap::iterator it = previousBorder->begin(); it != previousBorder->end();)
+    {
+      DistancePoint3D* p = *it;
+      border->erase(p->getX(), p->getY(), p->getZ());
+      it = previousBorder->erase(it);
+      delete p;
+    }
+  }
+  border->deleteAll();
+  delete border;
+  delete previousBorder;
+  delete skeletalVoxels;
+  currentBorder.clear();
+  deferredBorder.clear();
+}
+
+void SelleSkeletonizer::updateMinVoxelSize()
+{
+  switch (volume->getVoxelSizeOrder())
+  {
+  case 0:
+  case 1:
+    minVoxelSize = volume->getVoxelSizeX();
+    break;
+  case 2:
+  case 3:
+    minVoxelSize = volume->getVoxelSizeY();
+    break;
+  case 4:
+  case 5:
+    minVoxelSize = volume->getVoxelSizeZ();
+    break;
+  default:
+    break;
+  }
+}
+
+void SelleSkeletonizer::setVolumeVoxelSizeX(float size)
+{
+  volume->setVoxelSizeX(size);
+  updateMinVoxelSize();
+}
+
+void SelleSkeletonizer::setVolumeVoxelSizeY(float size)
+{
+  volume->setVoxelSizeY(size);
+  updateMinVoxelSize();
+}
+
+void SelleSkeletonizer::setVolumeVoxelSizeZ(float size)
+{
+  volume->setVoxelSizeZ(size);
+  updateMinVoxelSize();
+}
+
+DistancePoint3DList* SelleSkeletonizer::getSkeletalVoxels() { return skeletalVoxels; }
+
+bool SelleSkeletonizer::isBorderVoxel(unsigned char* f)
+{
+  return f[0] == 0 || f[1] == 0 || f[2] == 0 || f[3] == 0 || f[4] == 0 || f[5] == 0;
+}
+
+void SelleSkeletonizer::releaseRecords()
+{
+  border->deleteAll();
+  delete skeletalVoxels;
+  skeletalVoxels = nullptr;
+  currentBorder.clear();
+  deferredBorder.clear();
+}
+
+void SelleSkeletonizer::startRun()
+{
+  if (!border->empty() || skeletalVoxels != nullptr)
+    releaseRecords();
+  iteration = 1;
+  init();
+}
+
+void SelleSkeletonizer::skeletonize()
+{
+  startRun();
+  bool flag = false;
+  for (;;)
+  {
+    divideNewBorder();
+    processCurrentBorder();
+    computeNewBorder();
+    ++iteration;
+    if (borderVoxelListProcessor->getDeletedCount() == 0)
+    {
+      if (flag)
+        break;
+      flag = true;
+    }
+  }
+}
+
+void SelleSkeletonizer::processCurrentBorder()
+{
+  delete skeletalVoxels;
+  skeletalVoxels = borderVoxelListProcessor->process(&currentBorder);
+}
+
+// The volume is scanned in memory order, skipping background eight bytes at a
+// time; the scan order only decides the order in which border records enter
+// the map.
+void SelleSkeletonizer::init()
+{
+  zorvIpPicDescriptor* pic = volume->getPic();
+  if (pic == nullptr || pic->data == nullptr)
+    return;
+  unsigned char* data = static_cast<unsigned char*>(pic->data);
+  const std::size_t nx = volume->getSizeX(), ny = volume->getSizeY(), nz = volume->getSizeZ();
+  const std::size_t count = nx * ny * nz;
+  const float sizes[3] = {volume->getVoxelSizeX(), volume->getVoxelSizeY(), volume->getVoxelSizeZ()};
+  const int order = volume->getVoxelSizeOrder();
+  unsigned char f[6];
+  std::size_t i = 0;
+  while (i < count)
+  {
+    if (i + 8 <= count)
+    {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      if (word == 0)
+      {
+        i += 8;
+        continue;
+      }
+    }
+    if (data[i] == 0)
+    {
+      ++i;
+      continue;
+    }
+    const short x = short(i % nx), y = short((i / nx) % ny), z = short(i / (nx * ny));
+    f[0] = volume->getVoxel(x, y, short(z + 1));
+    f[1] = volume->getVoxel(x, y, short(z - 1));
+    f[2] = volume->getVoxel(short(x - 1), y, z);
+    f[3] = volume->getVoxel(short(x + 1), y, z);
+    f[4] = volume->getVoxel(x, short(y + 1), z);
+    f[5] = volume->getVoxel(x, short(y - 1), z);
+    if (!isBorderVoxel(f))
+    {
+      data[i] = 3;
+      ++i;
+      continue;
+    }
+    DistancePoint3D* p = new DistancePoint3D(x, y, z, 0.0f, 0.0f, 0.0f);
+    if (order >= 0 && order <= 5)
+    {
+      for (int k = 0; k < 3; ++k)
+      {
+        const int axis = kAxisOrder[order][k];
+        if (axis == 0 && (f[2] == 0 || f[3] == 0))
+        {
+          p->setDistanceX(p->getDistanceX() + sizes[0]);
+          break;
+        }
+        if (axis == 1 && (f[4] == 0 || f[5] == 0))
+        {
+          p->setDistanceY(p->getDistanceY() + sizes[1]);
+          break;
+        }
+        if (axis == 2 && (f[0] == 0 || f[1] == 0))
+        {
+          p->setDistanceZ(p->getDistanceZ() + sizes[2]);
+          break;
+        }
+      }
+    }
+    border->insert(p);
+    data[i] = 1;
+    distanceField->setVoxel(x, y, z, p->getDistance());
+    ++i;
+  }
+}
+
+void SelleSkeletonizer::divideNewBorder()
+{
+  currentBorder.clear();
+  deferredBorder.clear();
+  const float threshold = float(iteration) * minVoxelSize;
+  for (BorderVoxelHashMap::iterator it = border->begin(); it != border->end(); ++it)
+  {
+    DistancePoint3D* p = *it;
+    if (p->getDistance() <= threshold)
+      currentBorder.push_back(p);
+    else
+      deferredBorder.push_back(p);
+  }
+}
+
+void SelleSkeletonizer::candidate(const DistancePoint3D* q, short x, short y, short z, float& cx, float& cy,
+                                  float& cz, float& squared) const
+{
+  cx = q->getDistanceX() + float(std::abs(int(q->getX()) - int(x))) * volume->getVoxelSizeX();
+  cy = q->getDistanceY() + float(std::abs(int(q->getY()) - int(y))) * volume->getVoxelSizeY();
+  cz = q->getDistanceZ() + float(std::abs(int(q->getZ()) - int(z))) * volume->getVoxelSizeZ();
+  squared = DistancePoint3D::squaredLength(cx, cy, cz);
+}
+
+DistancePoint3D* SelleSkeletonizer::getNextDistancePoint3D(short x, short y, short z)
+{
+  DistancePoint3D* best = nullptr;
+  float bestSquared = 0.0f;
+  if (previousBorder != nullptr)
+  {
+    const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
+                                    {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
+    for (const auto& n : neighbours)
+    {
+      DistancePoint3D* q = previousBorder->getDistancePoint3D(n[0], n[1], n[2]);
+      if (q == nullptr)
+        continue;
+      float cx, cy, cz, squared;
+      candidate(q, x, y, z, cx, cy, cz, squared);
+      if (best == nullptr || squared < bestSquared)
+      {
+        best = q;
+        bestSquared = squared;
+      }
+    }
+  }
+  if (best == nullptr)
+    std::cout << "Error in Selle Skeletonizer::getNextNeighbour(...): Point has no neighbours!" << std::endl;
+  return best;
+}
+
+void SelleSkeletonizer::computeNewBorder()
+{
+  previousBorder = border;
+  border = new BorderVoxelHashMap();
+
+  // Deferred voxels may shorten their vector through the previous layer.
+  for (DistancePoint3D* p : deferredBorder)
+  {
+    DistancePoint3D* q = getNextDistancePoint3D(p->getX(), p->getY(), p->getZ());
+    if (q != nullptr && p->getSquaredDistance() > q->getSquaredDistance())
+    {
+      float cx, cy, cz, squared;
+      candidate(q, p->getX(), p->getY(), p->getZ(), cx, cy, cz, squared);
+      if (p->getSquaredDistance() > squared)
+      {
+        p->setDistanceXYZ(cx, cy, cz);
+        distanceField->setVoxel(p->getX(), p->getY(), p->getZ(), p->getDistance());
+      }
+    }
+    border->insert(p);
+  }
+
+  // Survivors of this pass.
+  if (skeletalVoxels != nullptr)
+    for (DistancePoint3D* p : *skeletalVoxels)
+      border->insert(p);
+
+  // The next layer: unreached object voxels next to this pass's voxels.
+  for (DistancePoint3D* p : currentBorder)
+  {
+    const short x = p->getX(), y = p->getY(), z = p->getZ();
+    const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
+                                    {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
+    for (const auto& n : neighbours)
+    {
+      if (volume->getVoxel(n[0], n[1], n[2]) != 3)
+        continue;
+      DistancePoint3D* record = new DistancePoint3D(n[0], n[1], n[2], 0.0f, 0.0f, 0.0f);
+      DistancePoint3D* q = getNextDistancePoint3D(n[0], n[1], n[2]);
+      if (q != nullptr)
+      {
+        float cx, cy, cz, squared;
+        candidate(q, n[0], n[1], n[2], cx, cy, cz, squared);
+        record->setDistanceXYZ(cx, cy, cz);
+      }
+      border->insert(record);
+      volume->setVoxel(n[0], n[1], n[2], 1);
+      distanceField->setVoxel(n[0], n[1], n[2], record->getDistance());
+    }
+  }
+
+  // Records now in border leave previousBorder; what remains there are the
+  // records of the voxels deleted in this pass.
+  for (BorderVoxelHashMap::iterator it = border->begin(); it != border->end(); ++it)
+  {
+    const DistancePoint3D* p = *it;
+    previousBorder->erase(p->getX(), p->getY(), p->getZ());
+  }
+  previousBorder->deleteAll();
+  delete previousBorder;
+  previousBorder = nullptr;
+}
