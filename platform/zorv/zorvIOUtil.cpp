@@ -1,13 +1,10 @@
 #include "zorvIOUtil.h"
 
+#include "zorvPngReader.h"
 #include "zorvPointSetReader.h"
 
 #include <vtkCellArray.h>
-#include <vtkDataArray.h>
-#include <vtkImageData.h>
 #include <vtkNew.h>
-#include <vtkPNGReader.h>
-#include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkSTLReader.h>
 #include <vtkSTLWriter.h>
@@ -29,44 +26,8 @@ bool isReadableFile(const std::string& path)
 
 Image::Pointer IOUtil::LoadImage(const std::string& path)
 {
-  if (!isReadableFile(path))
-    return nullptr;
-  vtkNew<vtkPNGReader> reader;
-  if (!reader->CanReadFile(path.c_str()))
-    return nullptr;
-  reader->SetFileName(path.c_str());
-  reader->Update();
-  if (reader->GetErrorCode() != 0)
-    return nullptr;
-  vtkImageData* data = reader->GetOutput();
-  vtkDataArray* scalars = data ? data->GetPointData()->GetScalars() : nullptr;
-  if (!scalars)
-    return nullptr;
-  int dims[3];
-  data->GetDimensions(dims);
-  const int channels = scalars->GetNumberOfComponents();
-  if (dims[0] < 1 || dims[1] < 1 || dims[2] < 1 || channels < 1)
-    return nullptr;
-  const vtkIdType tuples = scalars->GetNumberOfTuples();
-  if (tuples != vtkIdType(dims[0]) * dims[1] * dims[2])
-    return nullptr;
-  // VTK stores the rows bottom-up (row 0 is the last row of the file); turn
-  // them back into file order so that row 0 is the first stored row.
-  std::vector<double> values(static_cast<std::size_t>(tuples) * channels);
-  const vtkIdType rowLength = dims[0];
-  for (vtkIdType slice = 0; slice < dims[2]; ++slice)
-    for (vtkIdType row = 0; row < dims[1]; ++row)
-    {
-      const vtkIdType source = (slice * dims[1] + (dims[1] - 1 - row)) * rowLength;
-      const vtkIdType target = (slice * dims[1] + row) * rowLength;
-      for (vtkIdType i = 0; i < rowLength; ++i)
-        for (int c = 0; c < channels; ++c)
-          values[static_cast<std::size_t>(target + i) * channels + c] = scalars->GetComponent(source + i, c);
-    }
-  Image::Pointer image = Image::New();
-  if (!image->Initialize(dims[0], dims[1], dims[2], channels, std::move(values)))
-    return nullptr;
-  return image;
+  // libpng directly: VTK's PNG reader crashes on a truncated file.
+  return ReadPngImage(path);
 }
 
 Surface::Pointer IOUtil::LoadSurface(const std::string& path)

@@ -8,7 +8,7 @@
 // printed.
 //
 // Formats:
-// - images: PNG (8 or 16 bits, grey, grey + alpha, RGB, RGBA); pixel (i, j)
+// - images: PNG (see zorvPngReader.h); pixel (i, j)
 //   is column i and row j counted from the first row stored in the file;
 // - surfaces: STL, ASCII or binary, read with VTK (coincident vertices are
 //   merged); a file without triangles counts as unreadable. SaveSurface
