@@ -3,6 +3,7 @@
 #include <zorvPointSet.h>
 #include <zorvSurface.h>
 
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVTKOpenGLNativeWidget.h>
 
@@ -136,6 +137,14 @@ void QzorvStdMultiWidget::InitializeViews(const zorv::BaseGeometry* geometry)
     double bounds[6];
     geometry->GetBounds(bounds);
     PlacePlanes(bounds);
+    // Look at the data obliquely from the front, z up, so that surfaces in
+    // a plane still show their relief; ResetCamera then fits the distance.
+    double centre[3];
+    geometry->GetCenter(centre);
+    vtkCamera* camera = m_Pipeline->renderer->GetActiveCamera();
+    camera->SetFocalPoint(centre);
+    camera->SetPosition(centre[0] + 0.6, centre[1] - 1.0, centre[2] + 0.9);
+    camera->SetViewUp(0.0, 0.0, 1.0);
     m_Pipeline->renderer->ResetCamera(bounds);
   }
   else
@@ -147,6 +156,21 @@ void QzorvStdMultiWidget::InitializeViews(const zorv::BaseGeometry* geometry)
 
 void QzorvStdMultiWidget::RequestUpdate()
 {
+  // Requests are collected and served by one render once control returns
+  // to the event loop (a validation run adds many nodes in one go).
+  if (!m_RenderPending)
+  {
+    m_RenderPending = true;
+    QTimer::singleShot(0, this, SLOT(Render()));
+  }
+}
+
+void QzorvStdMultiWidget::Render()
+{
+  m_RenderPending = false;
+  // The VTK window renders into the widget's frame buffer, then the widget
+  // shows it; before the widget has an OpenGL context VTK skips the render.
+  m_Pipeline->window->Render();
   m_RenderWidget->update();
 }
 

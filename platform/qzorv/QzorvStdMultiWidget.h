@@ -48,8 +48,15 @@ public:
   /// frames all visible actors) and moves the widget planes to its centre.
   void InitializeViews(const zorv::BaseGeometry* geometry);
 
-  /// Schedules a render of the window.
+  /// Schedules a render of the window (served once control returns to the
+  /// event loop; several requests give one render).
   void RequestUpdate();
+
+public slots:
+  /// Renders the window now.
+  void Render();
+
+public:
 
   /// Number of nodes that currently have an actor, and how many of those are
   /// shown.
@@ -75,6 +82,7 @@ private:
   zorv::DataStorage::Pointer m_Storage;
   zorv::DataStorage::ListenerId m_Listeners[3] = {0, 0, 0};
   bool m_PlanesVisible = true;
+  bool m_RenderPending = false;
 };
 
 #endif

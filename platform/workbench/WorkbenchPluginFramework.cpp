@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLibrary>
 #include <QObject>
 #include <QSet>
@@ -32,6 +33,15 @@ QSet<QString> ResourceRoots()
   {
     roots.insert(entry);
   }
+  return roots;
+}
+
+// The resource folder each library registered when it was first loaded in
+// this process. A library loaded before (by an earlier framework) registers
+// nothing new when it is loaded again, so its folder is remembered here.
+QHash<QString, QString>& KnownResourceRoots()
+{
+  static QHash<QString, QString> roots;
   return roots;
 }
 
@@ -138,6 +148,7 @@ bool WorkbenchPluginFramework::LoadPlugin(const QString& path, QString* error)
   }
 
   // The resource folder the library registered when it was loaded.
+  const QString canonicalPath = QFileInfo(path).canonicalFilePath();
   QStringList candidates;
   for (const QString& root : ResourceRoots())
   {
@@ -146,11 +157,16 @@ bool WorkbenchPluginFramework::LoadPlugin(const QString& path, QString* error)
       candidates << root;
     }
   }
+  if (candidates.isEmpty() && KnownResourceRoots().contains(canonicalPath))
+  {
+    candidates << KnownResourceRoots().value(canonicalPath);
+  }
   if (candidates.size() != 1)
   {
     return reject(candidates.isEmpty() ? QString("no embedded META-INF/MANIFEST.MF")
                                        : QString("several embedded manifests (%1)").arg(candidates.join(", ")));
   }
+  KnownResourceRoots().insert(canonicalPath, candidates.first());
   loaded->resourceRoot = ":/" + candidates.first();
   bool found = false;
   const QByteArray manifestText = ReadResource(loaded->resourceRoot + "/META-INF/MANIFEST.MF", &found);

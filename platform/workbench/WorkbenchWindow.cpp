@@ -32,7 +32,7 @@ WorkbenchWindow::WorkbenchWindow(WorkbenchPluginFramework& framework, QWidget* p
   m_ViewArea = new QScrollArea(m_ViewDock);
   m_ViewArea->setObjectName("viewArea");
   m_ViewArea->setWidgetResizable(true);
-  m_ViewArea->setMinimumWidth(380);
+  m_ViewArea->setMinimumWidth(440);
   m_ViewDock->setWidget(m_ViewArea);
   addDockWidget(Qt::LeftDockWidgetArea, m_ViewDock);
 

@@ -1,0 +1,311 @@
+#include "WorkbenchScript.h"
+
+#include <WorkbenchDataManager.h>
+#include <WorkbenchWindow.h>
+
+#include <QzorvStdMultiWidget.h>
+#include <zorvPointSet.h>
+#include <zorvSurface.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextStream>
+#include <QTimer>
+
+#include <vtkPolyData.h>
+
+#include <iostream>
+
+namespace
+{
+// One line per node of the data storage: name, kind, size, visibility.
+QStringList DescribeNodes(WorkbenchWindow& window)
+{
+  QStringList lines;
+  for (const zorv::DataNode::Pointer& node : window.GetDataStorage()->GetAll())
+  {
+    QString kind = "other";
+    long long size = 0;
+    if (auto* surface = dynamic_cast<zorv::Surface*>(node->GetData()))
+    {
+      kind = "surface";
+      size = surface->GetVtkPolyData(0) ? surface->GetVtkPolyData(0)->GetNumberOfCells() : 0;
+    }
+    else if (auto* pointSet = dynamic_cast<zorv::PointSet*>(node->GetData()))
+    {
+      kind = "pointset";
+      size = pointSet->GetSize(0);
+    }
+    lines << QString("%1 %2 %3 visible %4")
+               .arg(QString::fromUtf8(node->GetName().c_str()), kind)
+               .arg(size)
+               .arg(node->IsVisible() ? 1 : 0);
+  }
+  return lines;
+}
+} // namespace
+
+bool ParseWorkbenchOptions(const QStringList& arguments, WorkbenchOptions* options, QString* error)
+{
+  for (int i = 0; i < arguments.size(); ++i)
+  {
+    const QString& flag = arguments.at(i);
+    auto value = [&](QString* target) {
+      if (i + 1 >= arguments.size())
+      {
+        *error = QString("%1 needs a value").arg(flag);
+        return false;
+      }
+      *target = arguments.at(++i);
+      return true;
+    };
+    if (flag == "--plugins")
+    {
+      if (!value(&options->pluginDir))
+        return false;
+    }
+    else if (flag == "--open-view")
+    {
+      if (!value(&options->openView))
+        return false;
+    }
+    else if (flag == "--reference")
+    {
+      if (!value(&options->reference))
+        return false;
+    }
+    else if (flag == "--reconstruction")
+    {
+      if (!value(&options->reconstruction))
+        return false;
+    }
+    else if (flag == "--screenshot")
+    {
+      if (!value(&options->screenshot))
+        return false;
+    }
+    else if (flag == "--report")
+    {
+      if (!value(&options->report))
+        return false;
+    }
+    else if (flag == "--no-view")
+      options->noView = true;
+    else if (flag == "--list-views")
+      options->listViews = true;
+    else if (flag == "--rectified")
+      options->rectified = true;
+    else if (flag == "--save-surfaces")
+      options->saveSurfaces = true;
+    else if (flag == "--run")
+      options->run = true;
+    else if (flag == "--show-nodes")
+      options->showNodes = true;
+    else if (flag == "--quit-after-run")
+      options->quitAfterRun = true;
+    else if (flag == "--help" || flag == "-h")
+      options->help = true;
+    else
+    {
+      *error = QString("unknown option %1").arg(flag);
+      return false;
+    }
+  }
+  return true;
+}
+
+QString WorkbenchUsage()
+{
+  return "usage: workbench [options]\n"
+         "  --plugins DIR          load the plug-ins of DIR (default: the built plug-in's folder)\n"
+         "  --list-views           print the declared views and exit\n"
+         "  --open-view NAME       open the view of this name or id (default \"Surface Bench\")\n"
+         "  --no-view              open no view\n"
+         "  --reference DIR        put DIR into the view's reference folder line edit\n"
+         "  --reconstruction DIR   put DIR into the view's reconstruction folder line edit\n"
+         "  --rectified            check \"Image coordinates are rectified?\"\n"
+         "  --save-surfaces        check \"Save reconstruction results as surfaces (*.stl)?\"\n"
+         "  --run                  press \"Run Validation\" once the window is shown\n"
+         "  --show-nodes           afterwards make every node of the data storage visible\n"
+         "  --screenshot FILE      afterwards save a picture of the window (PNG)\n"
+         "  --report FILE          afterwards write the nodes, the progress and the log count\n"
+         "  --quit-after-run       quit afterwards; modal dialogs are closed, not waited for\n";
+}
+
+WorkbenchScript::WorkbenchScript(WorkbenchWindow& window, const WorkbenchOptions& options)
+  : QObject(&window), m_Window(window), m_Options(options), m_DialogGuard(new QTimer(this))
+{
+  m_DialogGuard->setInterval(100);
+  connect(m_DialogGuard, SIGNAL(timeout()), this, SLOT(CloseModalDialog()));
+}
+
+void WorkbenchScript::Start()
+{
+  if (m_Options.quitAfterRun)
+  {
+    m_DialogGuard->start();
+  }
+  // Give the window time to be mapped and painted once.
+  QTimer::singleShot(500, this, SLOT(Act()));
+}
+
+void WorkbenchScript::Act()
+{
+  if (Fill() && m_Options.run)
+  {
+    m_Ran = PressRun();
+    m_AfterRun = DescribeNodes(m_Window);
+  }
+  if (m_Options.showNodes)
+  {
+    m_Window.GetDataManager()->SetAllVisible(true);
+    m_Window.GetMultiWidget()->InitializeViews(nullptr);
+  }
+  // Let the render window and the panels paint the new state.
+  QTimer::singleShot(800, this, SLOT(Finish()));
+}
+
+void WorkbenchScript::Finish()
+{
+  if (!m_Options.screenshot.isEmpty() && !SaveScreenshot())
+  {
+    Fail(QString("cannot write the screenshot %1").arg(m_Options.screenshot));
+  }
+  if (!m_Options.report.isEmpty() && !WriteReport())
+  {
+    Fail(QString("cannot write the report %1").arg(m_Options.report));
+  }
+  if (m_Options.quitAfterRun)
+  {
+    m_DialogGuard->stop();
+    QApplication::exit(m_ExitCode);
+  }
+}
+
+void WorkbenchScript::CloseModalDialog()
+{
+  auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  if (!dialog)
+  {
+    return;
+  }
+  QString text = dialog->windowTitle();
+  if (auto* box = qobject_cast<QMessageBox*>(dialog))
+  {
+    text += ": " + box->text();
+  }
+  m_Dialogs << text;
+  std::cerr << "workbench: closing dialog " << text.toLocal8Bit().constData() << std::endl;
+  dialog->reject();
+}
+
+bool WorkbenchScript::Fill()
+{
+  QWidget* panel = m_Window.GetViewPanel();
+  const bool wanted = !m_Options.reference.isEmpty() || !m_Options.reconstruction.isEmpty() || m_Options.rectified ||
+                      m_Options.saveSurfaces || m_Options.run;
+  if (!wanted)
+  {
+    return true;
+  }
+  if (!panel)
+  {
+    Fail("no view is open");
+    return false;
+  }
+  auto* reference = panel->findChild<QLineEdit*>("lineEdit_2");
+  auto* reconstruction = panel->findChild<QLineEdit*>("lineEdit");
+  auto* save = panel->findChild<QCheckBox*>("checkBox");
+  auto* rectified = panel->findChild<QCheckBox*>("checkBox_rectified");
+  if (!reference || !reconstruction || !save || !rectified)
+  {
+    Fail("the open view has no Surface Bench controls");
+    return false;
+  }
+  if (!m_Options.reference.isEmpty())
+    reference->setText(m_Options.reference);
+  if (!m_Options.reconstruction.isEmpty())
+    reconstruction->setText(m_Options.reconstruction);
+  save->setChecked(m_Options.saveSurfaces);
+  rectified->setChecked(m_Options.rectified);
+  return true;
+}
+
+bool WorkbenchScript::PressRun()
+{
+  auto* button = m_Window.GetViewPanel()->findChild<QPushButton*>("pushButton_3");
+  if (!button)
+  {
+    Fail("the open view has no \"Run Validation\" button");
+    return false;
+  }
+  if (!button->isEnabled() || !button->isVisible())
+  {
+    Fail("the \"Run Validation\" button cannot be pressed (disabled or hidden)");
+    return false;
+  }
+  // A real click: press and release over the button's centre. The button's
+  // clicked() signal runs the validation before sendEvent returns.
+  const QPoint centre = button->rect().center();
+  QMouseEvent press(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(button, &press);
+  QApplication::sendEvent(button, &release);
+  return true;
+}
+
+bool WorkbenchScript::SaveScreenshot()
+{
+  const QImage image = m_Window.grab().toImage();
+  return !image.isNull() && image.save(m_Options.screenshot, "PNG");
+}
+
+bool WorkbenchScript::WriteReport()
+{
+  QFile file(m_Options.report);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+  {
+    return false;
+  }
+  QTextStream out(&file);
+  out << "ran: " << (m_Ran ? 1 : 0) << "\n";
+  for (const QString& line : m_AfterRun)
+  {
+    out << "after-run: " << line << "\n";
+  }
+  for (const QString& line : DescribeNodes(m_Window))
+  {
+    out << "node: " << line << "\n";
+  }
+  QzorvStdMultiWidget* multiWidget = m_Window.GetMultiWidget();
+  out << "actors: " << multiWidget->GetNumberOfActors() << " visible " << multiWidget->GetNumberOfVisibleActors()
+      << "\n";
+  out << "widget-planes: " << (multiWidget->GetWidgetPlanesVisibility() ? 1 : 0) << "\n";
+  out << "progress: " << m_Window.GetProgressBar()->value() << " of " << m_Window.GetProgressBar()->maximum() << "\n";
+  out << "log-lines: " << m_Window.GetNumberOfLogLines() << "\n";
+  for (const QString& dialog : m_Dialogs)
+  {
+    out << "dialog: " << dialog << "\n";
+  }
+  for (const QString& failure : m_Failures)
+  {
+    out << "failure: " << failure << "\n";
+  }
+  return true;
+}
+
+void WorkbenchScript::Fail(const QString& reason)
+{
+  m_Failures << reason;
+  m_ExitCode = 1;
+  std::cerr << "workbench: " << reason.toLocal8Bit().constData() << std::endl;
+}
