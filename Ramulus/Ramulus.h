@@ -13,6 +13,12 @@
 #include "model/VesselProperties.h"
 #include "model/Vessel.h"
 #include "model/VesselElementID.h"
+#include "model/Tree.h"
+#include "model/LinkedTree.h"
+#include "model/TreeIterator.h"
+#include "model/ArVesselTree.h"
+#include "model/VesselTreeIO.h"
+#include "model/VesselTreeTools.h"
 // --- end model ---
 
 // --- descriptor, Utilities/IpFunc, volume ---
@@ -23,6 +29,10 @@
 // --- end descriptor, Utilities/IpFunc, volume ---
 
 // --- skeleton ---
+#include "skeleton/DistancePoint3D.h"
+#include "skeleton/Skeletonizer.h"
+#include "skeleton/SelleSkeletonizer.h"
+#include "skeleton/CleaningSelleSkeletonizer.h"
 // --- end skeleton ---
 
 // --- extraction ---

@@ -1,0 +1,12 @@
+#include "model/TreeTemplates.h"
+
+#ifndef RAMULUS_MODEL_ARVESSELTREE_H
+#define RAMULUS_MODEL_ARVESSELTREE_H
+
+#include "model/Vessel.h"
+#include "model/ar.h"
+
+// A vessel tree, always held through a handle.
+typedef ar<Tree<ar<Vessel>>> ArVesselTree;
+
+#endif
