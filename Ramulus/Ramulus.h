@@ -36,6 +36,8 @@
 // --- end skeleton ---
 
 // --- extraction ---
+#include "extraction/TreeExtractor.h"
+#include "extraction/BreadthFirstTreeExtractor.h"
 // --- end extraction ---
 
 // --- postprocessing ---

@@ -1,0 +1,3 @@
+#include "extraction/TreeExtractor.h"
+
+TreeExtractor::~TreeExtractor() {}
