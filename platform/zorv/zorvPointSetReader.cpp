@@ -1,282 +1,23 @@
 #include "zorvPointSetReader.h"
 
-#include <expat.h>
+#include "zorvPointSetXml.h"
 
-#include <charconv>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <limits>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace zorv
 {
-namespace
-{
-
-constexpr int MaxTimeStep = 1024;
-
-// Element path tracking for the point-set document. Only the structure
-// documented in the header is interpreted; other elements are skipped with
-// everything inside them.
-struct ParseState
-{
-  enum Frame
-  {
-    Root,
-    FileVersion,
-    PointSetElement,
-    TimeSeries,
-    TimeSeriesId,
-    Point,
-    PointField,
-    Skipped
-  };
-
-  XML_Parser parser = nullptr;
-  std::vector<Frame> stack;
-  std::string text;
-  bool failed = false;
-
-  int pointSets = 0;      // point_set elements seen so far
-  bool inFirstSet = false;
-  PointSet::Pointer result;
-
-  // Current time series.
-  int timeStep = 0;
-  bool timeStepSeen = false;
-  std::vector<std::pair<int, PointSet::PointType>> seriesPoints;
-
-  // Current point.
-  std::string field;
-  bool hasId = false, hasX = false, hasY = false, hasZ = false;
-  int pointId = 0;
-  PointSet::PointType point;
-
-  void fail()
-  {
-    failed = true;
-    XML_StopParser(parser, XML_FALSE);
-  }
-};
-
-std::string trimmed(const std::string& text)
-{
-  const char* spaces = " \t\r\n";
-  const auto first = text.find_first_not_of(spaces);
-  if (first == std::string::npos)
-    return std::string();
-  const auto last = text.find_last_not_of(spaces);
-  return text.substr(first, last - first + 1);
-}
-
-bool parseInt(const std::string& text, int& value)
-{
-  const std::string t = trimmed(text);
-  if (t.empty())
-    return false;
-  const char* begin = t.data();
-  if (*begin == '+')
-    ++begin;
-  const auto result = std::from_chars(begin, t.data() + t.size(), value);
-  return result.ec == std::errc() && result.ptr == t.data() + t.size();
-}
-
-bool parseDouble(const std::string& text, double& value)
-{
-  const std::string t = trimmed(text);
-  if (t.empty())
-    return false;
-  const char* begin = t.data();
-  if (*begin == '+')
-    ++begin;
-  const auto result = std::from_chars(begin, t.data() + t.size(), value);
-  // Infinite or NaN coordinates are not points.
-  return result.ec == std::errc() && result.ptr == t.data() + t.size() && value == value &&
-         value != std::numeric_limits<double>::infinity() && value != -std::numeric_limits<double>::infinity();
-}
-
-void beginSeries(ParseState& s)
-{
-  s.timeStep = 0;
-  s.timeStepSeen = false;
-  s.seriesPoints.clear();
-}
-
-void endSeries(ParseState& s)
-{
-  if (!s.inFirstSet)
-    return;
-  for (const auto& entry : s.seriesPoints)
-    s.result->SetPoint(entry.first, entry.second, s.timeStep);
-  s.seriesPoints.clear();
-}
-
-void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char**)
-{
-  ParseState& s = *static_cast<ParseState*>(userData);
-  if (s.failed)
-    return;
-  const std::string element(name);
-  const ParseState::Frame parent = s.stack.empty() ? ParseState::Skipped : s.stack.back();
-  s.text.clear();
-  if (s.stack.empty())
-  {
-    if (element != "point_set_file")
-      return s.fail();
-    s.stack.push_back(ParseState::Root);
-    return;
-  }
-  ParseState::Frame frame = ParseState::Skipped;
-  switch (parent)
-  {
-    case ParseState::Root:
-      if (element == "file_version")
-        frame = ParseState::FileVersion;
-      else if (element == "point_set")
-      {
-        frame = ParseState::PointSetElement;
-        ++s.pointSets;
-        s.inFirstSet = s.pointSets == 1;
-        beginSeries(s);
-      }
-      break;
-    case ParseState::PointSetElement:
-      if (element == "time_series")
-      {
-        frame = ParseState::TimeSeries;
-        endSeries(s); // points given directly before this series
-        beginSeries(s);
-      }
-      else if (element == "point")
-        frame = ParseState::Point;
-      break;
-    case ParseState::TimeSeries:
-      if (element == "time_series_id")
-        frame = ParseState::TimeSeriesId;
-      else if (element == "point")
-        frame = ParseState::Point;
-      break;
-    case ParseState::Point:
-      if (element == "id" || element == "specification" || element == "x" || element == "y" || element == "z")
-      {
-        frame = ParseState::PointField;
-        s.field = element;
-      }
-      break;
-    default:
-      break;
-  }
-  if (frame == ParseState::Point)
-  {
-    s.hasId = s.hasX = s.hasY = s.hasZ = false;
-    s.point.Fill(0.0);
-  }
-  s.stack.push_back(frame);
-}
-
-void XMLCALL endElement(void* userData, const XML_Char*)
-{
-  ParseState& s = *static_cast<ParseState*>(userData);
-  if (s.failed || s.stack.empty())
-    return;
-  const ParseState::Frame frame = s.stack.back();
-  s.stack.pop_back();
-  switch (frame)
-  {
-    case ParseState::TimeSeriesId:
-      if (!parseInt(s.text, s.timeStep) || s.timeStep < 0 || s.timeStep > MaxTimeStep)
-        return s.fail();
-      s.timeStepSeen = true;
-      break;
-    case ParseState::PointField:
-    {
-      double value = 0;
-      if (s.field == "id")
-      {
-        if (!parseInt(s.text, s.pointId))
-          return s.fail();
-        s.hasId = true;
-      }
-      else if (s.field == "x" || s.field == "y" || s.field == "z")
-      {
-        if (!parseDouble(s.text, value))
-          return s.fail();
-        const int axis = s.field[0] - 'x';
-        s.point[axis] = value;
-        (axis == 0 ? s.hasX : axis == 1 ? s.hasY : s.hasZ) = true;
-      }
-      break;
-    }
-    case ParseState::Point:
-      if (!(s.hasId && s.hasX && s.hasY && s.hasZ))
-        return s.fail();
-      s.seriesPoints.emplace_back(s.pointId, s.point);
-      break;
-    case ParseState::TimeSeries:
-      endSeries(s);
-      beginSeries(s);
-      break;
-    case ParseState::PointSetElement:
-      endSeries(s);
-      s.inFirstSet = false;
-      break;
-    default:
-      break;
-  }
-  s.text.clear();
-}
-
-void XMLCALL characterData(void* userData, const XML_Char* data, int length)
-{
-  ParseState& s = *static_cast<ParseState*>(userData);
-  if (s.failed || s.stack.empty())
-    return;
-  const ParseState::Frame frame = s.stack.back();
-  if (frame == ParseState::PointField || frame == ParseState::TimeSeriesId)
-  {
-    // Numbers are short; a huge text node is not a number.
-    if (s.text.size() + static_cast<std::size_t>(length) > 4096)
-      return s.fail();
-    s.text.append(data, static_cast<std::size_t>(length));
-  }
-}
-
-} // namespace
 
 PointSet::Pointer PointSetReader::Read(const char* data, std::size_t size)
 {
-  ParseState state;
-  state.result = PointSet::New();
-  state.parser = XML_ParserCreate(nullptr);
-  if (!state.parser)
+  PointSetXmlData parsed;
+  if (!ParsePointSetXml(data, size, parsed))
     return nullptr;
-  XML_SetUserData(state.parser, &state);
-  XML_SetElementHandler(state.parser, startElement, endElement);
-  XML_SetCharacterDataHandler(state.parser, characterData);
-
-  bool ok = true;
-  // Feed in pieces that fit expat's int length.
-  const std::size_t chunk = 1 << 20;
-  std::size_t offset = 0;
-  do
-  {
-    const std::size_t n = std::min(chunk, size - offset);
-    const bool last = offset + n == size;
-    if (XML_Parse(state.parser, data + offset, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
-    {
-      ok = false;
-      break;
-    }
-    offset += n;
-  } while (offset < size);
-  XML_ParserFree(state.parser);
-
-  if (!ok || state.failed || state.pointSets == 0)
-    return nullptr;
-  return state.result;
+  PointSet::Pointer result = PointSet::New();
+  for (std::size_t t = 0; t < parsed.timeSteps.size(); ++t)
+    for (const auto& entry : parsed.timeSteps[t])
+      result->SetPoint(entry.first, PointSet::PointType(entry.second.data()), static_cast<int>(t));
+  return result;
 }
 
 PointSet::Pointer PointSetReader::ReadFile(const std::string& path)
@@ -292,24 +33,13 @@ PointSet::Pointer PointSetReader::ReadFile(const std::string& path)
 
 std::string PointSetWriter::ToXml(const PointSet* pointSet)
 {
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out.precision(17);
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<point_set_file>\n  <file_version>0.1</file_version>\n"
-      << "  <point_set>\n";
-  const int steps = pointSet ? pointSet->GetTimeSteps() : 1;
-  for (int t = 0; t < steps; ++t)
-  {
-    out << "    <time_series>\n      <time_series_id>" << t << "</time_series_id>\n";
-    if (pointSet)
+  PointSetXmlData data;
+  data.timeSteps.resize(pointSet ? static_cast<std::size_t>(pointSet->GetTimeSteps()) : 1);
+  if (pointSet)
+    for (int t = 0; t < pointSet->GetTimeSteps(); ++t)
       for (const auto& entry : pointSet->GetPoints(t))
-        out << "      <point>\n        <id>" << entry.first << "</id>\n        <specification>0</specification>\n"
-            << "        <x>" << entry.second[0] << "</x>\n        <y>" << entry.second[1] << "</y>\n"
-            << "        <z>" << entry.second[2] << "</z>\n      </point>\n";
-    out << "    </time_series>\n";
-  }
-  out << "  </point_set>\n</point_set_file>\n";
-  return out.str();
+        data.timeSteps[t][entry.first] = {entry.second[0], entry.second[1], entry.second[2]};
+  return PointSetXmlText(data);
 }
 
 bool PointSetWriter::WriteFile(const PointSet* pointSet, const std::string& path)

@@ -32,6 +32,7 @@
 // thread (the GUI thread in the workbench) and calls the warning sink there,
 // which may block (a modal message box).
 
+#include "SurfaceBenchInput.h"
 #include "SurfaceBenchStatistics.h"
 
 #include <zorvDataNode.h>
@@ -119,7 +120,7 @@ public:
 
 private:
   bool processDataSet(const std::string& base, const ValidationInputs& inputs, const std::string& folder,
-                      const struct MappingEntry& entry, ValidationRecord& record,
+                      const MappingEntry& entry, ValidationRecord& record,
                       zorv::PointSet::Pointer& reconstruction);
   void display(const std::string& base, const ValidationInputs& inputs, const std::string& folder,
                const std::string& name, zorv::Surface* reference, const zorv::PointSet* reconstruction);
@@ -132,43 +133,7 @@ private:
 
 // ---- Building blocks of the run (exposed for tests and fuzzing) ----
 
-/// One data-set entry of a mapping.csv.
-struct MappingEntry
-{
-  int idInternal = 0;
-  int id = 0;
-  std::string name;
-};
-
-/// Reads mapping.csv tokens: every token equal to `folderName` starts an
-/// entry of three more tokens (ID_internal, ID, name); other tokens are
-/// skipped. Reading stops at the end of the text or at an entry whose numbers
-/// cannot be read (`complete` false then).
-struct MappingParse
-{
-  std::vector<MappingEntry> entries;
-  bool complete = true;
-};
-MappingParse parseMapping(std::istream& in, const std::string& folderName);
-
-/// True when a data-set name may become part of a path: not empty, no "/",
-/// no "\" and no "..".
-bool isSafeDataSetName(const std::string& name);
-
-/// One record of a reconstruction file: image coordinates and point.
-struct XyzRecord
-{
-  float u, v, x, y, z;
-};
-/// Reads records of five numbers until the text ends or a number cannot be
-/// read; a record cut short is dropped. `complete` is false when reading
-/// stopped at something other than the end of the text.
-struct XyzParse
-{
-  std::vector<XyzRecord> records;
-  bool complete = true;
-};
-XyzParse parseXyz(std::istream& in);
+// mapping.csv entries, data-set names and .xyz records: SurfaceBenchInput.h.
 
 /// Squared distance of every point of `points` (time step 0, ascending ids)
 /// to the closest point on any cell of the surface's polygon data (time step

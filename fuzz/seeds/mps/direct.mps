@@ -1,0 +1,1 @@
+<point_set_file><point_set><point><id>2</id><x>1</x><y>2</y><z>3</z></point></point_set><point_set/></point_set_file>
