@@ -41,6 +41,13 @@
 // --- end extraction ---
 
 // --- postprocessing ---
+#include "postprocessing/VesselTreeCleaner.h"
+#include "postprocessing/RelevanceVesselTreeCleaner.h"
+#include "postprocessing/AbstractRelabelingRule.h"
+#include "postprocessing/IdToSegmentRelabelingRule.h"
+#include "postprocessing/IdToTypeRelabelingRule.h"
+#include "postprocessing/IdToResectionStatusRelabelingRule.h"
+#include "postprocessing/VesselIDRelabeling.h"
 // --- end postprocessing ---
 
 // --- territory ---

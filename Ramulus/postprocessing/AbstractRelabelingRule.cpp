@@ -1,0 +1,5 @@
+#include "postprocessing/AbstractRelabelingRule.h"
+
+AbstractRelabelingRule::~AbstractRelabelingRule()
+{
+}

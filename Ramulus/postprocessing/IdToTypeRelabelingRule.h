@@ -1,0 +1,43 @@
+#ifndef RAMULUS_POSTPROCESSING_IDTOTYPERELABELINGRULE_H
+#define RAMULUS_POSTPROCESSING_IDTOTYPERELABELINGRULE_H
+
+// Maps a vessel id to the type (VesselProperties::NType) of the vessel
+// carrying it, plus one, so that the type value 0 becomes label 1 and only
+// ids without a vessel get 0.
+//
+// The table holds one entry per id from 0 to the largest (non-negative)
+// vessel id of the tree, built once at construction: the `type` + 1 of the
+// vessel with that id, the last one in preorder when several share it, and 0
+// for an id no vessel carries. Vessels with negative ids are skipped. The
+// rule keeps no reference to the tree.
+//
+// Error policy: getNewLabel of an id at or beyond the table's end writes
+// "Range overflow: <id>" to std::cout and throws std::runtime_error.
+
+#include "RamulusExport.h"
+#include "model/Tree.h"
+#include "model/Vessel.h"
+#include "model/ar.h"
+#include "postprocessing/AbstractRelabelingRule.h"
+
+#include <vector>
+
+class RAMULUS_EXPORT IdToTypeRelabelingRule : public AbstractRelabelingRule
+{
+public:
+  explicit IdToTypeRelabelingRule(ar<Tree<ar<Vessel>>> tree);
+  IdToTypeRelabelingRule(const IdToTypeRelabelingRule& other);
+  IdToTypeRelabelingRule& operator=(const IdToTypeRelabelingRule& other);
+  ~IdToTypeRelabelingRule() override;
+
+  unsigned int getNewLabel(const unsigned int& id) const override;
+
+private:
+  friend class VesselIDRelabeling; // reads the table to relabel without a call per voxel
+
+  unsigned int getMaxID(ar<Tree<ar<Vessel>>> tree);
+
+  std::vector<unsigned int> labelTable;
+};
+
+#endif

@@ -1,0 +1,5 @@
+#include "postprocessing/VesselTreeCleaner.h"
+
+VesselTreeCleaner::~VesselTreeCleaner()
+{
+}
