@@ -47,13 +47,15 @@ void printSummary(std::ostream& out, const ValidationOutcome& outcome)
         << (folder.mappingFound ? "" : " (mapping.csv not found)") << "\n";
     if (folder.records.empty())
       continue;
-    out << std::setw(6) << "ID" << std::setw(12) << "ID_internal" << std::setw(11) << "Mean[mm]" << std::setw(11)
-        << "SD[mm]" << std::setw(11) << "RMS[mm]" << std::setw(12) << "Median[mm]" << std::setw(11) << "Max[mm]"
-        << std::setw(11) << "Min[mm]" << std::setw(9) << "#Points" << std::setw(13) << "Coverage[%]" << "\n";
+    const char* titles[] = {"ID", "ID_internal", "Mean[mm]", "SD[mm]", "RMS[mm]", "Median[mm]", "Max[mm]",
+                            "Min[mm]", "#Points", "Coverage[%]"};
+    for (const char* title : titles)
+      out << std::setw(12) << title;
+    out << "\n";
     for (const ValidationRecord& r : folder.records)
-      out << std::setw(6) << r.id << std::setw(12) << r.idInternal << std::setw(11) << r.mean << std::setw(11)
-          << r.sd << std::setw(11) << r.rms << std::setw(12) << r.median << std::setw(11) << r.max
-          << std::setw(11) << r.min << std::setw(9) << r.pointCount << std::setw(13) << r.coverage << "\n";
+      out << std::setw(12) << r.id << std::setw(12) << r.idInternal << std::setw(12) << r.mean << std::setw(12)
+          << r.sd << std::setw(12) << r.rms << std::setw(12) << r.median << std::setw(12) << r.max
+          << std::setw(12) << r.min << std::setw(12) << r.pointCount << std::setw(12) << r.coverage << "\n";
   }
 }
 } // namespace

@@ -18,7 +18,9 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <istream>
 #include <unordered_set>
@@ -131,6 +133,68 @@ std::vector<double> squaredDistancesToSurface(const zorv::Surface* surface, cons
     squared.push_back(dist2);
   }
   return squared;
+}
+
+namespace
+{
+// Interleaves the low 21 bits of x and y.
+std::uint64_t mortonKey(std::uint32_t x, std::uint32_t y)
+{
+  std::uint64_t key = 0;
+  for (int bit = 20; bit >= 0; --bit)
+    key = (key << 2) | (static_cast<std::uint64_t>((x >> bit) & 1U) << 1) | ((y >> bit) & 1U);
+  return key;
+}
+} // namespace
+
+zorv::Surface::Pointer triangulateReconstruction(const zorv::PointSet* points)
+{
+  struct Entry
+  {
+    std::uint64_t key;
+    double p[3];
+  };
+  std::vector<Entry> entries;
+  if (points)
+  {
+    const zorv::BaseGeometry::Pointer geometry = points->GetGeometry(0);
+    double bounds[6];
+    geometry->GetBounds(bounds);
+    const double scale = (1U << 21) - 1;
+    const double sx = bounds[1] > bounds[0] ? scale / (bounds[1] - bounds[0]) : 0;
+    const double sy = bounds[3] > bounds[2] ? scale / (bounds[3] - bounds[2]) : 0;
+    entries.reserve(static_cast<std::size_t>(points->GetSize(0)));
+    for (const auto& point : points->GetPoints(0))
+    {
+      const auto x = static_cast<std::uint32_t>((point.second[0] - bounds[0]) * sx);
+      const auto y = static_cast<std::uint32_t>((point.second[1] - bounds[2]) * sy);
+      entries.push_back(Entry{mortonKey(x, y), {point.second[0], point.second[1], point.second[2]}});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  }
+  vtkNew<vtkPoints> vtkpoints;
+  vtkpoints->SetDataTypeToDouble();
+  for (const Entry& entry : entries)
+    vtkpoints->InsertNextPoint(entry.p);
+  vtkNew<vtkPolyData> cloud;
+  cloud->SetPoints(vtkpoints);
+  vtkSmartPointer<vtkPolyData> triangles = vtkSmartPointer<vtkPolyData>::New();
+  if (entries.size() >= 3)
+  {
+    vtkNew<vtkDelaunay2D> delaunay;
+    delaunay->SetInputData(cloud);
+    {
+      QuietVtk quiet;
+      delaunay->Update();
+    }
+    triangles->ShallowCopy(delaunay->GetOutput());
+  }
+  else
+    triangles->ShallowCopy(cloud);
+  zorv::Surface::Pointer surface = zorv::Surface::New();
+  surface->SetVtkPolyData(triangles);
+  return surface;
 }
 
 float SurfaceBenchValidation::checkCover(zorv::PointSet::Pointer CT_decimated, zorv::PointSet::Pointer reconstr_pointset)
@@ -354,22 +418,7 @@ void SurfaceBenchValidation::display(const std::string& base, const ValidationIn
                                      const std::string& N, zorv::Surface* reference,
                                      const zorv::PointSet* reconstruction)
 {
-  vtkNew<vtkPoints> vtkpoints;
-  vtkpoints->SetDataTypeToDouble();
-  for (const auto& point : reconstruction->GetPoints(0))
-    vtkpoints->InsertNextPoint(point.second[0], point.second[1], point.second[2]);
-  vtkNew<vtkPolyData> cloud;
-  cloud->SetPoints(vtkpoints);
-  vtkNew<vtkDelaunay2D> delaunay;
-  delaunay->SetInputData(cloud);
-  {
-    QuietVtk quiet;
-    delaunay->Update();
-  }
-  vtkSmartPointer<vtkPolyData> triangles = vtkSmartPointer<vtkPolyData>::New();
-  triangles->ShallowCopy(delaunay->GetOutput());
-  zorv::Surface::Pointer triangulated = zorv::Surface::New();
-  triangulated->SetVtkPolyData(triangles);
+  zorv::Surface::Pointer triangulated = triangulateReconstruction(reconstruction);
 
   if (zorv::DataNode::Pointer node = getOrCreateNode(N + "_reference", reference))
   {

@@ -140,6 +140,14 @@ private:
 /// 0), found with a vtkCellLocator. Empty when either is null or empty.
 std::vector<double> squaredDistancesToSurface(const zorv::Surface* surface, const zorv::PointSet* points);
 
+/// The displayed reconstruction surface: a vtkDelaunay2D (default settings)
+/// triangulation of the points of time step 0, wrapped in a new surface.
+/// The points are handed to the triangulation in the order of a Morton
+/// curve over (x, y), which gives the same triangles (for points in general
+/// position) many times faster than random order; the surface's point list
+/// is in that order. Never null; no triangles for fewer than 3 points.
+zorv::Surface::Pointer triangulateReconstruction(const zorv::PointSet* points);
+
 } // namespace surfacebench
 
 #endif

@@ -5,7 +5,16 @@
 
 #include <zorvIOUtil.h>
 
+#include <vtkDelaunay2D.h>
+#include <vtkIdList.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <set>
 
 using namespace surfacebench;
 
@@ -201,4 +210,50 @@ TEST(SquaredDistances, AreEmptyWithoutSurfaceOrPoints)
 {
   EXPECT_TRUE(squaredDistancesToSurface(nullptr, zorv::PointSet::New()).empty());
   EXPECT_TRUE(squaredDistancesToSurface(zorv::Surface::New(), zorv::PointSet::New()).empty());
+}
+
+TEST(Triangulation, GivesTheSameTrianglesAsDelaunayInIdOrder)
+{
+  sbdata::Random random(23);
+  zorv::PointSet::Pointer points = zorv::PointSet::New();
+  vtkNew<vtkPoints> inIdOrder;
+  inIdOrder->SetDataTypeToDouble();
+  for (int i = 0; i < 400; ++i)
+  {
+    const double p[3] = {random.uniform() * 50, random.uniform() * 30, random.normal(1)};
+    points->SetPoint(i, zorv::PointSet::PointType(p));
+    inIdOrder->InsertNextPoint(p);
+  }
+  vtkNew<vtkPolyData> cloud;
+  cloud->SetPoints(inIdOrder);
+  vtkNew<vtkDelaunay2D> reference;
+  reference->SetInputData(cloud);
+  reference->Update();
+
+  // Triangles as sorted coordinate triples, independent of point order.
+  auto triangles = [](vtkPolyData* data) {
+    std::set<std::vector<double>> result;
+    vtkNew<vtkIdList> ids;
+    for (vtkIdType c = 0; c < data->GetNumberOfCells(); ++c)
+    {
+      data->GetCellPoints(c, ids);
+      std::vector<std::array<double, 3>> corners;
+      for (vtkIdType k = 0; k < ids->GetNumberOfIds(); ++k)
+      {
+        std::array<double, 3> p;
+        data->GetPoint(ids->GetId(k), p.data());
+        corners.push_back(p);
+      }
+      std::sort(corners.begin(), corners.end());
+      std::vector<double> flat;
+      for (const auto& p : corners)
+        flat.insert(flat.end(), p.begin(), p.end());
+      result.insert(flat);
+    }
+    return result;
+  };
+  zorv::Surface::Pointer surface = triangulateReconstruction(points);
+  EXPECT_EQ(surface->GetVtkPolyData()->GetNumberOfPoints(), 400);
+  EXPECT_EQ(triangles(surface->GetVtkPolyData()), triangles(reference->GetOutput()));
+  EXPECT_EQ(triangulateReconstruction(zorv::PointSet::New())->GetVtkPolyData()->GetNumberOfPolys(), 0);
 }
