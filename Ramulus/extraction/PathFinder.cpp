@@ -8,7 +8,9 @@
 #include "skeleton/Neighbourhood.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <iostream>
 #include <memory>
@@ -169,19 +171,58 @@ void PathFinder::labelSkeleton(VolumeAccessor<unsigned char>* skelVol)
   }
   if (labelAllComponents || !startPointKnown)
   {
+    // Every voxel in z, y, x order (x fastest), seeding a component at each
+    // voxel still holding 1. That is the memory order of the pixel data, so
+    // with an image the scan runs over the bytes directly and skips empty
+    // stretches 64 bytes at a time; labelling writes ahead of the scan position,
+    // and the scan sees those writes just as the voxel-by-voxel loop would.
     const unsigned int nx = skelVol->getSizeX(), ny = skelVol->getSizeY(), nz = skelVol->getSizeZ();
-    for (unsigned int z = 0; z < nz; ++z)
-      for (unsigned int y = 0; y < ny; ++y)
-        for (unsigned int x = 0; x < nx; ++x)
+    const zorvIpPicDescriptor* pic = skelVol->getPic();
+    if (pic != nullptr && pic->data != nullptr)
+    {
+      const unsigned char* data = static_cast<const unsigned char*>(pic->data);
+      const std::size_t count = static_cast<std::size_t>(nx) * ny * nz;
+      std::size_t i = 0;
+      while (i < count)
+      {
+        if (i % 64 == 0 && i + 64 <= count)
         {
-          const short sx = static_cast<short>(x), sy = static_cast<short>(y), sz = static_cast<short>(z);
-          if (skelVol->getVoxel(sx, sy, sz) == UNLABELED)
+          std::uint64_t words[8];
+          std::memcpy(words, data + i, sizeof words);
+          const std::uint64_t any =
+            words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7];
+          if (any == 0)
           {
-            const Vector3<short> seed(sx, sy, sz);
-            labelComponent(skelVol, seed);
-            markExitPoints(skelVol, seed);
+            i += 64;
+            continue;
           }
         }
+        if (data[i] == UNLABELED)
+        {
+          const std::size_t row = i / nx;
+          const Vector3<short> seed(static_cast<short>(i % nx), static_cast<short>(row % ny),
+                                    static_cast<short>(row / ny));
+          labelComponent(skelVol, seed);
+          markExitPoints(skelVol, seed);
+        }
+        ++i;
+      }
+    }
+    else
+    {
+      for (unsigned int z = 0; z < nz; ++z)
+        for (unsigned int y = 0; y < ny; ++y)
+          for (unsigned int x = 0; x < nx; ++x)
+          {
+            const short sx = static_cast<short>(x), sy = static_cast<short>(y), sz = static_cast<short>(z);
+            if (skelVol->getVoxel(sx, sy, sz) == UNLABELED)
+            {
+              const Vector3<short> seed(sx, sy, sz);
+              labelComponent(skelVol, seed);
+              markExitPoints(skelVol, seed);
+            }
+          }
+    }
   }
   if (!componentQueue.empty())
   {
