@@ -289,6 +289,9 @@ bool WorkbenchScript::WriteReport()
   QzorvStdMultiWidget* multiWidget = m_Window.GetMultiWidget();
   out << "actors: " << multiWidget->GetNumberOfActors() << " visible " << multiWidget->GetNumberOfVisibleActors()
       << "\n";
+  const QPoint corner = multiWidget->mapTo(&m_Window, QPoint(0, 0));
+  out << "render-area: " << corner.x() << " " << corner.y() << " " << multiWidget->width() << " "
+      << multiWidget->height() << "\n";
   out << "widget-planes: " << (multiWidget->GetWidgetPlanesVisibility() ? 1 : 0) << "\n";
   out << "progress: " << m_Window.GetProgressBar()->value() << " of " << m_Window.GetProgressBar()->maximum() << "\n";
   out << "log-lines: " << m_Window.GetNumberOfLogLines() << "\n";

@@ -123,6 +123,9 @@ bool WorkbenchPluginFramework::LoadPlugin(const QString& path, QString* error)
   const QSet<QString> rootsBefore = ResourceRoots();
   loaded->library = std::make_unique<QLibrary>(path);
   QLibrary& library = *loaded->library;
+  // QLibrary objects of one file share their state: this tells whether the
+  // library was loaded in this process before.
+  const bool loadedBefore = library.isLoaded();
   if (!library.load())
   {
     return fail(error, QString("%1: cannot load the library: %2").arg(path, library.errorString()));
@@ -147,19 +150,29 @@ bool WorkbenchPluginFramework::LoadPlugin(const QString& path, QString* error)
     return reject(reason);
   }
 
-  // The resource folder the library registered when it was loaded.
+  // The resource folder the library registered when it was loaded: the new
+  // folder holding a manifest. A library that was already loaded in this
+  // process registered its resources then: its folder is the one remembered
+  // from that time or, if it was loaded outside any framework, the one
+  // manifest folder no plug-in has claimed.
   const QString canonicalPath = QFileInfo(path).canonicalFilePath();
   QStringList candidates;
-  for (const QString& root : ResourceRoots())
-  {
-    if (!rootsBefore.contains(root) && QFile::exists(":/" + root + "/META-INF/MANIFEST.MF"))
-    {
-      candidates << root;
-    }
-  }
-  if (candidates.isEmpty() && KnownResourceRoots().contains(canonicalPath))
+  if (KnownResourceRoots().contains(canonicalPath))
   {
     candidates << KnownResourceRoots().value(canonicalPath);
+  }
+  else
+  {
+    const QList<QString> claimed = KnownResourceRoots().values();
+    for (const QString& root : ResourceRoots())
+    {
+      const bool isNew = !rootsBefore.contains(root);
+      if (QFile::exists(":/" + root + "/META-INF/MANIFEST.MF") &&
+          (isNew || (loadedBefore && !claimed.contains(root))))
+      {
+        candidates << root;
+      }
+    }
   }
   if (candidates.size() != 1)
   {
