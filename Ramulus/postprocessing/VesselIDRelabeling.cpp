@@ -75,6 +75,12 @@ zorvIpPicDescriptor* VesselIDRelabeling::relabel(zorvIpPicDescriptor* pic, Abstr
   if (pic->type != ZORV_PIC_UNSIGNED_INT || pic->bitsPerElement != 16)
     throw std::runtime_error("Error in VesselIDRelabeling::relabel(...): wrong datatype (!=zorvIpUInt2_t)");
 
+  // An image whose byte size does not fit in 32 bits has a wrapped element
+  // or byte count (and, if it was allocated by that count, a buffer shorter
+  // than its extents say): refused rather than half relabeled or overrun.
+  if (!_zorvIpPicCheckedSize(pic, nullptr))
+    throw std::runtime_error("Error in VesselIDRelabeling::relabel(...): image too large (size beyond 32 bits)");
+
   const std::uint32_t count = _zorvIpPicElements(pic);
   // Pixels to relabel but nowhere to read them from: refused like a missing
   // image rather than read through a null pointer.

@@ -15,9 +15,10 @@
 //
 // Error policy: every failure throws std::runtime_error. The checks on the
 // arguments come before any change (null image or rule, then dim != 3, then a
-// pixel type other than 16-bit unsigned). A rule that fails for a voxel's id
-// ends relabel with its exception, with the voxels before that one already
-// relabeled; with copy true the partly relabeled clone is released first, so
+// pixel type other than 16-bit unsigned; then an image whose byte size does
+// not fit in 32 bits, and one with pixels but no pixel data). A rule that
+// fails for a voxel's id ends relabel with its exception, with the voxels
+// before that one already relabeled; with copy true the partly relabeled clone is released first, so
 // the given image is unchanged and nothing leaks.
 //
 // Speed: for the rules of this folder the labels are read from a table made

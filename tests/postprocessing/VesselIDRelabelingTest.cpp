@@ -337,7 +337,7 @@ TEST(VesselIDRelabeling, RefusesBadArgumentsInOrderBeforeAnyChange)
   }
 }
 
-TEST(VesselIDRelabeling, RefusesA3DImageWithPixelsButNoPixelData)
+TEST(VesselIDRelabeling, RefusesImagesWithoutPixelDataOrBeyond32BitSizes)
 {
   IdToSegmentRelabelingRule rule(threeVessels());
   Pic pic = makeImage(2, 2, 2);
@@ -345,6 +345,20 @@ TEST(VesselIDRelabeling, RefusesA3DImageWithPixelsButNoPixelData)
   pic->data = nullptr;
   EXPECT_EQ(messageOf([&] { VesselIDRelabeling::relabel(pic.get(), &rule, false); }),
             "Error in VesselIDRelabeling::relabel(...): parameter == NULL!");
+
+  // 2^31 elements of 2 bytes: the byte size wraps to 0 in 32 bits, so the
+  // pixel data (here a small stand-in buffer) cannot hold the extents.
+  Pic huge = makeImage(2, 2, 2);
+  static_cast<std::uint16_t*>(huge->data)[0] = 1;
+  huge->n[0] = 1u << 16;
+  huge->n[1] = 1u << 15;
+  huge->n[2] = 1;
+  for (bool copy : {false, true})
+  {
+    EXPECT_EQ(messageOf([&] { VesselIDRelabeling::relabel(huge.get(), &rule, copy); }),
+              "Error in VesselIDRelabeling::relabel(...): image too large (size beyond 32 bits)");
+    EXPECT_EQ(static_cast<std::uint16_t*>(huge->data)[0], 1);
+  }
 }
 
 TEST(VesselIDRelabeling, GivesTheSameVolumeThroughItsTableAsThroughACallPerVoxel)
