@@ -19,6 +19,13 @@ std::string BorderVoxelHashMap::keyText(short x, short y, short z)
   return text;
 }
 
+void BorderVoxelHashMap::reserve(std::size_t count)
+{
+  if ((count + 1) * 2 > slots.size())
+    rebuild(count);
+  entries.reserve(count);
+}
+
 BorderVoxelHashMap::iterator BorderVoxelHashMap::find(short x, short y, short z)
 {
   const std::size_t slot = findSlot(packKey(x, y, z));

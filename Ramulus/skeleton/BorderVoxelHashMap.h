@@ -79,11 +79,7 @@ public:
   virtual ~BorderVoxelHashMap();
 
   // The point stored for (x, y, z), or null.
-  virtual DistancePoint3D* getDistancePoint3D(short x, short y, short z)
-  {
-    const std::size_t slot = findSlot(packKey(x, y, z));
-    return slot == kNone ? nullptr : entries[slots[slot]].point;
-  }
+  virtual DistancePoint3D* getDistancePoint3D(short x, short y, short z) { return lookup(x, y, z); }
   // The entry for (x, y, z), or end().
   virtual iterator find(short x, short y, short z);
   // Ignores null; otherwise inserts the point under the key of its getX,
@@ -96,6 +92,16 @@ public:
   virtual iterator erase(iterator position);
   // Removes every entry and deletes every point.
   virtual void deleteAll();
+
+  // getDistancePoint3D without virtual dispatch, for the thinning's inner
+  // loops.
+  DistancePoint3D* lookup(short x, short y, short z) const
+  {
+    const std::size_t slot = findSlot(packKey(x, y, z));
+    return slot == kNone ? nullptr : entries[slots[slot]].point;
+  }
+  // Makes room for `count` entries without growing on the way.
+  void reserve(std::size_t count);
 
   iterator begin() const { return iterator(this, nextLive(0)); }
   iterator end() const { return iterator(this, entries.size()); }

@@ -1,6 +1,7 @@
 #include "skeleton/LobregtEulerCharacteristicEvaluator.h"
 
 #include "skeleton/Neighbourhood.h"
+#include "skeleton/TopologyBits.h"
 
 namespace
 {
@@ -91,4 +92,31 @@ bool LobregtEulerCharacteristicEvaluator::changesEulerCharacteristicBits(std::ui
     sum += t.difference[m];
   }
   return sum != 0;
+}
+
+const topologybits::EulerOctants& topologybits::eulerOctants()
+{
+  static const EulerOctants octants = []() {
+    EulerOctants t;
+    const std::int32_t* T = tables().contribution;
+    int o = 0;
+    // The cell of octant (sx, sy, sz) spans block indices {a, a+1} with
+    // a = 0 for the negative side, 1 for the positive side of each axis; in
+    // the block layout x runs with dx, y and z against dy and dz.
+    for (int sz = -1; sz <= 1; sz += 2)
+      for (int sy = -1; sy <= 1; sy += 2)
+        for (int sx = -1; sx <= 1; sx += 2, ++o)
+        {
+          const int ax = sx < 0 ? 0 : 1;     // block x index of the cell's low corner
+          const int ay = sy < 0 ? 1 : 0;     // block y index (1 - dy)
+          const int az = sz < 0 ? 1 : 0;     // block z index (1 - dz)
+          t.low[o] = ax + 3 * ay + 9 * az;
+          // The centre (block 1, 1, 1) as a corner bit of this cell.
+          const int centre = (1 - ax) | ((1 - ay) << 1) | ((1 - az) << 2);
+          for (int c = 0; c < 256; ++c)
+            t.difference[o][c] = static_cast<signed char>(T[c | (1 << centre)] - T[c & ~(1 << centre)]);
+        }
+    return t;
+  }();
+  return octants;
 }

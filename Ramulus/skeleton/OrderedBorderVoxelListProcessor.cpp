@@ -56,10 +56,11 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DLis
   for (;;)
   {
     std::int32_t passDeleted = 0;
-    // Distribution.
+    // Distribution. (Records are plain DistancePoint3D, so their coordinates
+    // are read directly.)
     for (DistancePoint3D* p : *remaining)
     {
-      getNeighbourhood(volume, p->getX(), p->getY(), p->getZ(), n);
+      getNeighbourhood(volume, p->x, p->y, p->z, n);
       if (simplePointEvaluator->isSimple(n))
         buckets[orderingKey(n)].push_back(p);
       else
@@ -74,7 +75,7 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DLis
       for (std::size_t r = 0; r < bucket.size(); ++r)
       {
         DistancePoint3D* p = bucket[r];
-        getNeighbourhood(volume, p->getX(), p->getY(), p->getZ(), n);
+        getNeighbourhood(volume, p->x, p->y, p->z, n);
         if (simplePointEvaluator->isSimple(n))
         {
           volume->setVoxel(p->getX(), p->getY(), p->getZ(), 0);

@@ -2,10 +2,12 @@
 
 #include "skeleton/LobregtEulerCharacteristicEvaluator.h"
 #include "skeleton/RecursiveNeighbourhoodConnectionEvaluator.h"
+#include "skeleton/Neighbourhood.h"
+#include "skeleton/TopologyBits.h"
 #include "skeleton/SimpleEndpointEvaluator.h"
 
 SelleSimplePointEvaluator::SelleSimplePointEvaluator()
-    : connectionEvaluator(new RecursiveNeighbourhoodConnectionEvaluator()),
+    : defaultEvaluators(true), connectionEvaluator(new RecursiveNeighbourhoodConnectionEvaluator()),
       eulerEvaluator(new LobregtEulerCharacteristicEvaluator()), endpointEvaluator(new SimpleEndpointEvaluator())
 {
 }
@@ -19,6 +21,13 @@ SelleSimplePointEvaluator::~SelleSimplePointEvaluator()
 
 bool SelleSimplePointEvaluator::isSimple(const unsigned char* n)
 {
+  if (defaultEvaluators && n != nullptr)
+  {
+    const std::uint32_t bits = topologybits::fromNeighbourhood(n);
+    // Connection, then Euler invariance, then "not an end" (at most one
+    // object neighbour).
+    return topologybits::connected(bits) && !topologybits::changesEuler(bits) && (bits & (bits - 1)) != 0;
+  }
   return connectionEvaluator->isConnected(n) && !eulerEvaluator->changesEulerCharacteristic(n) &&
          !endpointEvaluator->isEndpoint(n);
 }
@@ -29,6 +38,7 @@ void SelleSimplePointEvaluator::setNeighbourhoodConnectionEvaluator(Neighbourhoo
     return;
   delete connectionEvaluator;
   connectionEvaluator = evaluator;
+  defaultEvaluators = false;
 }
 
 void SelleSimplePointEvaluator::setEulerCharacteristicEvaluator(EulerCharacteristicEvaluator* evaluator)
@@ -37,6 +47,7 @@ void SelleSimplePointEvaluator::setEulerCharacteristicEvaluator(EulerCharacteris
     return;
   delete eulerEvaluator;
   eulerEvaluator = evaluator;
+  defaultEvaluators = false;
 }
 
 void SelleSimplePointEvaluator::setEndpointEvaluator(EndpointEvaluator* evaluator)
@@ -45,4 +56,5 @@ void SelleSimplePointEvaluator::setEndpointEvaluator(EndpointEvaluator* evaluato
     return;
   delete endpointEvaluator;
   endpointEvaluator = evaluator;
+  defaultEvaluators = false;
 }

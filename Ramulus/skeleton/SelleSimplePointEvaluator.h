@@ -39,6 +39,10 @@ public:
   SelleSimplePointEvaluator& operator=(const SelleSimplePointEvaluator&) = delete;
 
 protected:
+  // True while the three evaluators are the constructor's: isSimple then
+  // runs their tests directly on one bit mask (the same answers, without
+  // three virtual calls and three reads of the neighbourhood).
+  bool defaultEvaluators;
   NeighbourhoodConnectionEvaluator* connectionEvaluator;
   EulerCharacteristicEvaluator* eulerEvaluator;
   EndpointEvaluator* endpointEvaluator;

@@ -223,9 +223,11 @@ void SelleSkeletonizer::divideNewBorder()
 void SelleSkeletonizer::candidate(const DistancePoint3D* q, short x, short y, short z, float& cx, float& cy,
                                   float& cz, float& squared) const
 {
-  cx = q->getDistanceX() + float(std::abs(int(q->getX()) - int(x))) * volume->getVoxelSizeX();
-  cy = q->getDistanceY() + float(std::abs(int(q->getY()) - int(y))) * volume->getVoxelSizeY();
-  cz = q->getDistanceZ() + float(std::abs(int(q->getZ()) - int(z))) * volume->getVoxelSizeZ();
+  // Records are plain DistancePoint3D (no overridden getters), so their
+  // coordinates are read directly.
+  cx = q->getDistanceX() + float(std::abs(int(q->x) - int(x))) * volume->getVoxelSizeX();
+  cy = q->getDistanceY() + float(std::abs(int(q->y) - int(y))) * volume->getVoxelSizeY();
+  cz = q->getDistanceZ() + float(std::abs(int(q->z) - int(z))) * volume->getVoxelSizeZ();
   squared = DistancePoint3D::squaredLength(cx, cy, cz);
 }
 
@@ -239,7 +241,7 @@ DistancePoint3D* SelleSkeletonizer::getNextDistancePoint3D(short x, short y, sho
                                     {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
     for (const auto& n : neighbours)
     {
-      DistancePoint3D* q = previousBorder->getDistancePoint3D(n[0], n[1], n[2]);
+      DistancePoint3D* q = previousBorder->lookup(n[0], n[1], n[2]);
       if (q == nullptr)
         continue;
       float cx, cy, cz, squared;
@@ -260,6 +262,7 @@ void SelleSkeletonizer::computeNewBorder()
 {
   previousBorder = border;
   border = new BorderVoxelHashMap();
+  border->reserve(previousBorder->size());
 
   // Deferred voxels may shorten their vector through the previous layer.
   for (DistancePoint3D* p : deferredBorder)
@@ -286,7 +289,7 @@ void SelleSkeletonizer::computeNewBorder()
   // The next layer: unreached object voxels next to this pass's voxels.
   for (DistancePoint3D* p : currentBorder)
   {
-    const short x = p->getX(), y = p->getY(), z = p->getZ();
+    const short x = p->x, y = p->y, z = p->z;
     const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
                                     {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
     for (const auto& n : neighbours)

@@ -3,8 +3,36 @@
 #include "Utilities/IpFunc/zorvIpFunc.h"
 #include "skeleton/OrderedBorderVoxelListProcessor.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace
+{
+
+// The distance field is written at every object voxel, scattered over the
+// whole image, so nearly all of its pages are touched; asking for huge pages
+// saves most of the page faults (a hint only, and only where the system
+// offers it).
+void adviseHugePages(void* data, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const std::uintptr_t page = 4096;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+  if (end > begin + (std::uintptr_t(2) << 20))
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+} // namespace
 
 Skeletonizer::Skeletonizer(zorvIpPicDescriptor* inputImage, bool manyNeighboursFirst, bool withoutDistanceField_)
     : borderVoxelListProcessor(nullptr), volume(nullptr), distanceField(nullptr),
@@ -48,6 +76,7 @@ Skeletonizer::Skeletonizer(zorvIpPicDescriptor* inputImage, bool manyNeighboursF
       std::cout << "Skeletonizer::Skeletonizer(...): no memory for the distance field!" << std::endl;
       std::exit(1);
     }
+    adviseHugePages(field->data, std::size_t(_zorvIpPicElements(field)) * 4);
     distanceField = new VolumeAccessor<float>(field, 0.0f, false);
   }
   else

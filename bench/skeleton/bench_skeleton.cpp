@@ -1,0 +1,216 @@
+// bench_skeleton: time and peak memory of SelleSkeletonizer::skeletonize on
+// vessel phantoms (about 1.5 % vessel voxels) of 128^3, 256^3, 384^3 and
+// 512^3, and the same phantoms through scikit-image's 3-D skeletonize.
+//
+// Per size: skeletonize time, object voxels per second, volume voxels per
+// second, peak memory of construction plus thinning (input volume, distance
+// field and all records) against the budget of 5 bytes per volume voxel plus
+// 150 bytes per object voxel, and the time of scikit-image (python3-skimage)
+// with the ratio. After the runs a summary gives how the time grows with the
+// object voxels and with the volume.
+//
+// Environment: RAMULUS_BENCH_SIZES="128,256" limits the sizes;
+// RAMULUS_BENCH_NO_SKIMAGE=1 skips the peer. Single-threaded throughout.
+
+#include "VesselPhantom.h"
+#include "skeleton/SelleSkeletonizer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+struct Result
+{
+  int size = 0;
+  std::size_t objects = 0;
+  std::size_t skeleton = 0;
+  double seconds = 0.0;
+  double peakBytes = 0.0;
+  double skimageSeconds = -1.0;
+  std::size_t skimageSkeleton = 0;
+};
+std::vector<Result> results;
+
+// Resident set size and its high-water mark, in bytes (from /proc).
+double procStatus(const char* field)
+{
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(field);
+  while (std::getline(status, line))
+    if (line.compare(0, n, field) == 0)
+      return std::atof(line.c_str() + n) * 1024.0;
+  return 0.0;
+}
+
+// Resets the high-water mark to the current RSS (Linux 4.0 and later).
+bool resetPeak()
+{
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.close();
+  return bool(clear);
+}
+
+std::string rawPath(int size) { return "/tmp/ramulus_bench_skeleton_" + std::to_string(getpid()) + "_" + std::to_string(size) + ".raw"; }
+
+phantom::Parameters parametersFor(int size)
+{
+  phantom::Parameters p;
+  p.sizeX = p.sizeY = p.sizeZ = unsigned(size);
+  p.seed = 1;
+  p.trees = 3;
+  return p;
+}
+
+double runSkimage(const std::string& path, int size, std::size_t& skeleton)
+{
+  const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  const std::string command = std::string("OMP_NUM_THREADS=1 ") + python + " " RAMULUS_SKIMAGE_SCRIPT " " + path +
+                              " " + std::to_string(size) + " " + std::to_string(size) + " " + std::to_string(size);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return -1.0;
+  char line[256] = {0};
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  if (pclose(pipe) != 0 || !read)
+    return -1.0;
+  double seconds = -1.0;
+  unsigned long voxels = 0;
+  if (std::sscanf(line, "seconds %lf skeleton %lu", &seconds, &voxels) != 2)
+    return -1.0;
+  skeleton = voxels;
+  return seconds;
+}
+
+void BM_SelleSkeletonize(benchmark::State& state)
+{
+  const int size = int(state.range(0));
+  Result r;
+  r.size = size;
+  const std::string path = rawPath(size);
+  {
+    const phantom::Phantom p = phantom::generate(parametersFor(size));
+    r.objects = p.vesselVoxels;
+    if (!phantom::writeRaw(p, path, false))
+    {
+      state.SkipWithError("cannot write the phantom");
+      return;
+    }
+  }
+  const std::size_t voxels = std::size_t(size) * size * size;
+  for (auto _ : state)
+  {
+    const bool peakKnown = resetPeak();
+    const double baseline = procStatus("VmRSS:");
+    zorvIpPicDescriptor* pic = zorvIpPicNew();
+    pic->type = ZORV_PIC_UNSIGNED_INT;
+    pic->bitsPerElement = 8;
+    pic->dim = 3;
+    pic->n[0] = pic->n[1] = pic->n[2] = unsigned(size);
+    _zorvIpPicAllocData(pic, 0);
+    {
+      std::ifstream in(path, std::ios::binary);
+      in.read(static_cast<char*>(pic->data), std::streamsize(voxels));
+    }
+    zorvIpPicDescriptor* field = nullptr;
+    {
+      SelleSkeletonizer s(pic, true, false);
+      const auto start = std::chrono::steady_clock::now();
+      s.skeletonize();
+      const auto stop = std::chrono::steady_clock::now();
+      r.seconds = std::chrono::duration<double>(stop - start).count();
+      r.skeleton = s.getSkeletalVoxels()->size();
+      field = s.getDistanceFieldPic();
+      r.peakBytes = peakKnown ? procStatus("VmHWM:") - baseline : -1.0;
+    }
+    zorvIpPicFree(field);
+    zorvIpPicFree(pic);
+    state.SetIterationTime(r.seconds);
+  }
+  if (!std::getenv("RAMULUS_BENCH_NO_SKIMAGE"))
+    r.skimageSeconds = runSkimage(path, size, r.skimageSkeleton);
+  std::remove(path.c_str());
+
+  const double budget = 5.0 * double(voxels) + 150.0 * double(r.objects);
+  state.counters["object_voxels"] = double(r.objects);
+  state.counters["object_voxels_per_s"] = double(r.objects) / r.seconds;
+  state.counters["volume_voxels_per_s"] = double(voxels) / r.seconds;
+  state.counters["skeleton_voxels"] = double(r.skeleton);
+  state.counters["peak_MB"] = r.peakBytes / 1e6;
+  state.counters["peak_of_budget"] = r.peakBytes / budget;
+  if (r.skimageSeconds > 0.0)
+  {
+    state.counters["skimage_s"] = r.skimageSeconds;
+    state.counters["speedup_vs_skimage"] = r.skimageSeconds / r.seconds;
+  }
+  results.push_back(r);
+}
+
+std::vector<int> sizes()
+{
+  std::vector<int> s;
+  const char* env = std::getenv("RAMULUS_BENCH_SIZES");
+  std::stringstream in(env ? env : "128,256,384,512");
+  std::string item;
+  while (std::getline(in, item, ','))
+    if (std::atoi(item.c_str()) > 0)
+      s.push_back(std::atoi(item.c_str()));
+  return s;
+}
+
+void summary()
+{
+  std::printf("\nSelleSkeletonizer::skeletonize vs scikit-image skeletonize (single thread)\n");
+  std::printf("%6s %10s %9s %12s %9s %9s %9s %9s %8s\n", "size", "objects", "time_s", "objects/s", "peak_MB",
+              "budget_MB", "B/objvox", "skimage_s", "ratio");
+  for (const Result& r : results)
+  {
+    const double voxels = double(r.size) * r.size * r.size;
+    const double budget = 5.0 * voxels + 150.0 * double(r.objects);
+    std::printf("%6d %10zu %9.3f %12.0f %9.1f %9.1f %9.1f %9.3f %8.2f%s\n", r.size, r.objects, r.seconds,
+                double(r.objects) / r.seconds, r.peakBytes / 1e6, budget / 1e6,
+                (r.peakBytes - 5.0 * voxels) / double(r.objects), r.skimageSeconds,
+                r.skimageSeconds > 0 ? r.skimageSeconds / r.seconds : 0.0,
+                r.peakBytes > budget ? "  OVER MEMORY BUDGET" : "");
+  }
+  if (results.size() >= 2)
+  {
+    const Result& a = results.front();
+    const Result& b = results.back();
+    const double timeGrowth = std::log(b.seconds / a.seconds);
+    std::printf("time grows as (object voxels)^%.2f and as (volume voxels)^%.2f from %d^3 to %d^3\n",
+                timeGrowth / std::log(double(b.objects) / double(a.objects)),
+                timeGrowth / std::log(std::pow(double(b.size) / a.size, 3.0)), a.size, b.size);
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  for (int size : sizes())
+    benchmark::RegisterBenchmark("SelleSkeletonizer/skeletonize", BM_SelleSkeletonize)
+        ->Arg(size)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  summary();
+  return 0;
+}
