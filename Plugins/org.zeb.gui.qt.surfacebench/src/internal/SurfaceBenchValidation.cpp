@@ -145,15 +145,41 @@ std::uint64_t mortonKey(std::uint32_t x, std::uint32_t y)
     key = (key << 2) | (static_cast<std::uint64_t>((x >> bit) & 1U) << 1) | ((y >> bit) & 1U);
   return key;
 }
+
+
+struct MortonEntry
+{
+  std::uint64_t key;
+  double p[3];
+};
+
+// True when the (x, y) projections do not all lie on one line. Such input
+// has no triangulation, and vtkDelaunay2D fails on it (reporting errors and
+// leaking its working memory), so it is not handed over.
+bool spansAnArea(const std::vector<MortonEntry>& entries)
+{
+  if (entries.size() < 3)
+    return false;
+  const double* a = entries[0].p;
+  std::size_t i = 1;
+  while (i < entries.size() && entries[i].p[0] == a[0] && entries[i].p[1] == a[1])
+    ++i;
+  if (i == entries.size())
+    return false;
+  const double* b = entries[i].p;
+  for (std::size_t k = i + 1; k < entries.size(); ++k)
+  {
+    const double* c = entries[k].p;
+    if ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) != 0)
+      return true;
+  }
+  return false;
+}
 } // namespace
 
 zorv::Surface::Pointer triangulateReconstruction(const zorv::PointSet* points)
 {
-  struct Entry
-  {
-    std::uint64_t key;
-    double p[3];
-  };
+  using Entry = MortonEntry;
   std::vector<Entry> entries;
   if (points)
   {
@@ -180,7 +206,7 @@ zorv::Surface::Pointer triangulateReconstruction(const zorv::PointSet* points)
   vtkNew<vtkPolyData> cloud;
   cloud->SetPoints(vtkpoints);
   vtkSmartPointer<vtkPolyData> triangles = vtkSmartPointer<vtkPolyData>::New();
-  if (entries.size() >= 3)
+  if (spansAnArea(entries))
   {
     vtkNew<vtkDelaunay2D> delaunay;
     delaunay->SetInputData(cloud);
@@ -293,7 +319,8 @@ ValidationOutcome SurfaceBenchValidation::run(const ValidationInputs& inputs)
     folderResult.resultFile = base + "//" + F + "//results_" + F + ".csv";
 
     std::ofstream results(folderResult.resultFile, std::ios::out | std::ios::app);
-    if (!results)
+    const bool resultsOpen = results.is_open();
+    if (!resultsOpen)
       SB_LOG(2) << "Result file " << folderResult.resultFile << " cannot be written";
     writeResultHeader(results);
 
@@ -331,9 +358,12 @@ ValidationOutcome SurfaceBenchValidation::run(const ValidationInputs& inputs)
 
     if (!folderResult.records.empty())
       results << overallStatistics(folderResult.records, F) << "\n";
-    results.close();
-    if (results.fail() && folderResult.mappingFound)
-      SB_LOG(2) << "Result file " << folderResult.resultFile << " cannot be written";
+    if (resultsOpen)
+    {
+      results.close();
+      if (results.fail())
+        SB_LOG(2) << "Result file " << folderResult.resultFile << " cannot be written";
+    }
     outcome.folders.push_back(folderResult);
   }
 

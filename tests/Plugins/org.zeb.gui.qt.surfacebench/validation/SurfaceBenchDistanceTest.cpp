@@ -257,3 +257,15 @@ TEST(Triangulation, GivesTheSameTrianglesAsDelaunayInIdOrder)
   EXPECT_EQ(triangles(surface->GetVtkPolyData()), triangles(reference->GetOutput()));
   EXPECT_EQ(triangulateReconstruction(zorv::PointSet::New())->GetVtkPolyData()->GetNumberOfPolys(), 0);
 }
+
+TEST(Triangulation, GivesNoTrianglesForPointsOnALineInXY)
+{
+  // Collinear in (x, y) (heights differ), with a repeated first point.
+  zorv::PointSet::Pointer points = zorv::PointSet::New();
+  const double p[5][3] = {{10, 10, 1}, {10, 10, 3}, {12, 12, 1}, {14, 14, 2}, {20, 20, 0}};
+  for (int i = 0; i < 5; ++i)
+    points->SetPoint(i, zorv::PointSet::PointType(p[i]));
+  zorv::Surface::Pointer surface = triangulateReconstruction(points);
+  EXPECT_EQ(surface->GetVtkPolyData()->GetNumberOfPolys(), 0);
+  EXPECT_EQ(surface->GetVtkPolyData()->GetNumberOfPoints(), 5);
+}
