@@ -51,6 +51,19 @@
 // --- end postprocessing ---
 
 // --- territory ---
+#include "territory/AbstractDistanceMeasure.h"
+#include "territory/AbstractNextVesselEstimator.h"
+#include "territory/AbstractVesselTreeSampler.h"
+#include "territory/EntireVesselTreeSampler.h"
+#include "territory/EuclideanDistanceMeasure.h"
+#include "territory/HepaVesselTreeSampler.h"
+#include "territory/KDTreeNextVesselEstimator.h"
+#include "territory/OnlyDefinedHepaVesselTreeSampler.h"
+#include "territory/OnlyDefinedPortaVesselTreeSampler.h"
+#include "territory/PortaVesselTreeSampler.h"
+#include "territory/ResectionStatusVesselTreeSampler.h"
+#include "territory/SuppliedTissueClassifier.h"
+#include "territory/TissueElement.h"
 // --- end territory ---
 
 #endif

@@ -1,0 +1,3 @@
+#include "territory/AbstractVesselTreeSampler.h"
+
+AbstractVesselTreeSampler::~AbstractVesselTreeSampler() {}

@@ -1,0 +1,40 @@
+#ifndef RAMULUS_TERRITORY_RESECTIONSTATUSVESSELTREESAMPLER_H
+#define RAMULUS_TERRITORY_RESECTIONSTATUSVESSELTREESAMPLER_H
+
+// Sampler that selects the vessels of one vessel system by resection status:
+// a vessel is selected when its type equals `bloodVesselType` (default
+// PORTA, 2) and, while `onlyDefinedResectionStatus` is true (the default),
+// its resection status is defined (not 1). With onlyDefinedResectionStatus
+// false every vessel of that system is selected. See
+// AbstractVesselTreeSampler for the list it returns and who owns it.
+// Copyable; copies take both settings.
+//
+// The virtual operations are declared in their interface slot order: the
+// base's, then the four accessors as below; keep that order.
+
+#include "RamulusExport.h"
+#include "model/VesselProperties.h"
+#include "territory/AbstractVesselTreeSampler.h"
+
+class RAMULUS_EXPORT ResectionStatusVesselTreeSampler : public AbstractVesselTreeSampler
+{
+public:
+  ResectionStatusVesselTreeSampler();
+  ResectionStatusVesselTreeSampler(const ResectionStatusVesselTreeSampler&) = default;
+  ResectionStatusVesselTreeSampler& operator=(const ResectionStatusVesselTreeSampler&) = default;
+
+  VesselElementList* getVesselTreeSamples(const ar<Tree<ar<Vessel>>>& tree) override;
+
+  ~ResectionStatusVesselTreeSampler() override;
+
+  virtual void SetOnlyDefinedResectionStatus(const bool& onlyDefined);
+  virtual bool GetOnlyDefinedResectionStatus();
+  virtual void SetBloodVesselType(VesselProperties::NType type);
+  virtual VesselProperties::NType GetBloodVesselType();
+
+private:
+  bool onlyDefinedResectionStatus;
+  VesselProperties::NType bloodVesselType;
+};
+
+#endif
