@@ -190,6 +190,22 @@ TEST(VectorAdjacencyMatrixDeathTest, EndsTheProcessOnAVoxelListedTwice)
     "\\(4,-5,6\\) could not be inserted!\n$");
 }
 
+TEST(VectorAdjacencyMatrixDeathTest, RefusesMoreNodesThanSixteenBitIndicesCanName)
+{
+  // 65535 is "not in the list", so 65536 voxels would wrap their indices.
+  ShortVectorList nodes;
+  for (int i = 0; i < 65536; ++i)
+    nodes.push_back(V(static_cast<short>(i % 256), static_cast<short>(i / 256), 0));
+  EXPECT_EXIT(
+    {
+      std::cout.rdbuf(std::cerr.rdbuf());
+      VectorAdjacencyMatrix m(&nodes);
+    },
+    ::testing::ExitedWithCode(1),
+    "^ERror in VectorAdjacencyMatrix::VectorAdjacencyMatrix\\(ShortVectorList\\* theNodeList\\): 65536 nodes, "
+    "more than 65535 could not be inserted!\n$");
+}
+
 TEST(BranchingCluster, KeepsEveryEdgeOfASingleBranchVoxelWithThreeExits)
 {
   BranchingCluster c(listOf({V(5, 5, 5), V(6, 6, 5), V(4, 6, 5), V(5, 4, 5)}));

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
+#include <tuple>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -297,6 +300,46 @@ TEST(BreadthFirstTreeExtractor, FollowsAVeryLongSerpentineWithoutRecursion)
   ASSERT_EQ(t.size(), 1u);
   EXPECT_EQ(t[0].elements.size(), voxels);
   EXPECT_TRUE(t[0].elements.front().position == Vector3<float>(1, 0, 0));
+}
+
+TEST(BreadthFirstTreeExtractor, BuildsADeepTreeAlongAComb)
+{
+  // A line with a two-voxel tooth at every fourth voxel: every tooth ends the
+  // vessel that reached it, so the tree is thousands of generations deep.
+  const int teeth = 3000, length = 4 * teeth + 1;
+  TestSkeleton s(length + 2, 5, 1);
+  std::set<std::tuple<int, int, int> > voxels;
+  for (int x = 1; x <= length; ++x)
+  {
+    s.set(x, 1, 0, x == 1 ? 2.0f : 1.0f);
+    voxels.insert(std::make_tuple(x, 1, 0));
+  }
+  for (int k = 0; k < teeth; ++k)
+    for (int y = 2; y <= 3; ++y)
+    {
+      s.set(4 * k + 3, y, 0);
+      voxels.insert(std::make_tuple(4 * k + 3, y, 0));
+    }
+  const std::vector<VesselSummary> t = summarize(extract(s, RECORDS));
+  EXPECT_GE(t.size(), static_cast<size_t>(2 * teeth + 1));
+  std::map<std::tuple<int, int, int>, int> taken;
+  std::map<int, int> parentOf;
+  for (const VesselSummary& v : t)
+  {
+    parentOf[v.id] = v.parentId;
+    for (size_t i = v.id == 1 ? 0 : 1; i < v.elements.size(); ++i)
+    {
+      const Vector3<float>& p = v.elements[i].position;
+      ++taken[std::make_tuple(static_cast<int>(p.x), static_cast<int>(p.y), static_cast<int>(p.z))];
+    }
+  }
+  EXPECT_EQ(taken.size(), voxels.size());
+  for (const auto& entry : taken)
+    EXPECT_EQ(entry.second, 1);
+  int depth = 0;
+  for (int id = t.back().id; id != -1; id = parentOf[id])
+    ++depth;
+  EXPECT_GE(depth, teeth);
 }
 
 TEST(VesselPriorityQueue, PopsTheThickestFirstAndTiesInStandardHeapOrder)
