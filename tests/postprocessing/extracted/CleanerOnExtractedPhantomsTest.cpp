@@ -24,6 +24,7 @@
 
 #include <cstring>
 #include <list>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -84,15 +85,22 @@ TEST_P(CleanerOnExtractedPhantoms, LeavesNothingRemovableNeverAddsVesselsAndStil
   const phantom::Phantom p = GetParam().make();
   zorvIpPicDescriptor* segmentation = segmentationOf(p);
   ASSERT_NE(segmentation, nullptr);
-  SelleSkeletonizer skeletonizer(segmentation, false, false);
-  skeletonizer.setVolumeVoxelSizeX(p.voxelSizeX);
-  skeletonizer.setVolumeVoxelSizeY(p.voxelSizeY);
-  skeletonizer.setVolumeVoxelSizeZ(p.voxelSizeZ);
-  skeletonizer.skeletonize();
-  std::list<DistancePoint3D*> records(skeletonizer.getSkeletalVoxels()->begin(),
-                                      skeletonizer.getSkeletalVoxels()->end());
+  // The skeletonizer takes the segmentation; its skeleton volume and distance
+  // field stay with the caller and are freed after it.
+  std::unique_ptr<SelleSkeletonizer> skeletonizer(new SelleSkeletonizer(segmentation, false, false));
+  skeletonizer->setVolumeVoxelSizeX(p.voxelSizeX);
+  skeletonizer->setVolumeVoxelSizeY(p.voxelSizeY);
+  skeletonizer->setVolumeVoxelSizeZ(p.voxelSizeZ);
+  skeletonizer->skeletonize();
+  std::list<DistancePoint3D*> records(skeletonizer->getSkeletalVoxels()->begin(),
+                                      skeletonizer->getSkeletalVoxels()->end());
   BreadthFirstTreeExtractor extractor;
-  TreeHandle tree = extractor.getTree(skeletonizer.getVolume(), &records, nullptr);
+  TreeHandle tree = extractor.getTree(skeletonizer->getVolume(), &records, nullptr);
+  zorvIpPicDescriptor* volumePic = skeletonizer->getVolumePic();
+  zorvIpPicDescriptor* fieldPic = skeletonizer->getDistanceFieldPic();
+  skeletonizer.reset();
+  zorvIpPicFree(volumePic);
+  zorvIpPicFree(fieldPic);
   ASSERT_NE(rootOf(tree), nullptr);
 
   const int before = tree->size();
