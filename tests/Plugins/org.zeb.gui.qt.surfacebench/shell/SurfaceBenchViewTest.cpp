@@ -6,9 +6,13 @@
 
 #include <SyntheticData.h>
 
+#include <WorkbenchWindow.h>
+
 #include <QzorvStdMultiWidget.h>
+#include <zeblog.h>
 #include <zorvDataStorage.h>
 #include <zorvPointSet.h>
+#include <zorvProgressBar.h>
 #include <zorvSurface.h>
 
 #include <QCheckBox>
@@ -19,7 +23,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -505,4 +512,50 @@ TEST_F(SurfaceBenchView, RunButtonValidatesTheFoldersOfTheLineEditsAndAddsTheDis
   const zorv::DataStorage::SetOfObjects before = storage->GetAll();
   HandleModalDialog([&]() { child<QPushButton>("pushButton_3")->click(); }, [](QWidget* modal) { modal->close(); });
   EXPECT_EQ(storage->GetAll(), before);
+}
+
+TEST(WorkbenchWindowWithoutDisplay, OpensTheViewByNameAndShowsLogLinesAndProgress)
+{
+  WorkbenchPluginFramework framework;
+  ASSERT_EQ(framework.LoadFolder(SURFACEBENCH_PLUGIN_DIR), 1);
+  const zeblog::Sink before = zeblog::SetSink(nullptr);
+  zeblog::SetSink(before);
+  {
+    WorkbenchWindow window(framework);
+    QString error;
+    EXPECT_FALSE(window.OpenView("No Such View", &error));
+    EXPECT_TRUE(error.contains("No Such View"));
+    ASSERT_TRUE(window.OpenView("Surface Bench", &error)) << error.toStdString();
+    ASSERT_NE(window.GetOpenView(), nullptr);
+    EXPECT_STREQ(window.GetOpenView()->metaObject()->className(), "QzorvSurfaceBenchView");
+    ASSERT_NE(window.GetViewPanel(), nullptr);
+    EXPECT_TRUE(window.GetViewPanel()->isEnabled()) << "the window's multi-widget is attached";
+    EXPECT_NE(window.GetViewPanel()->findChild<QPushButton*>("pushButton_3"), nullptr);
+    EXPECT_FALSE(window.GetMultiWidget()->GetWidgetPlanesVisibility());
+    auto* showView = window.findChild<QMenu*>("showViewMenu");
+    ASSERT_NE(showView, nullptr);
+    ASSERT_EQ(showView->actions().size(), 1);
+    EXPECT_EQ(showView->actions().at(0)->text(), "Surface Bench");
+
+    // The run's log lines and progress reach the window.
+    QTemporaryDir empty;
+    window.GetViewPanel()->findChild<QLineEdit*>("lineEdit_2")->setText(empty.path());
+    ZEBLOG_INFO << "a line from the toolkit";
+    zorv::ProgressBar::GetInstance()->AddStepsToDo(4);
+    zorv::ProgressBar::GetInstance()->Progress(1);
+    EXPECT_EQ(window.GetProgressBar()->maximum(), 4);
+    EXPECT_EQ(window.GetProgressBar()->value(), 1);
+    zorv::ProgressBar::GetInstance()->Progress(10000);
+    EXPECT_EQ(window.GetProgressBar()->value(), window.GetProgressBar()->maximum());
+    EXPECT_EQ(window.GetNumberOfLogLines(), 1);
+    EXPECT_TRUE(window.GetLogPanel()->toPlainText().contains("INFO: a line from the toolkit"));
+
+    window.CloseView();
+    EXPECT_EQ(window.GetOpenView(), nullptr);
+    EXPECT_EQ(window.GetViewPanel(), nullptr);
+  }
+  // The window gave the log stream back.
+  const zeblog::Sink after = zeblog::SetSink(nullptr);
+  zeblog::SetSink(after);
+  EXPECT_EQ(after.target_type(), before.target_type());
 }

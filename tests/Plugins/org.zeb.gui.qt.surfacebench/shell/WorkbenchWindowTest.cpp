@@ -121,6 +121,12 @@ TEST(WorkbenchWindow, RunsTheValidationFromTheRealWindowAndShowsTheSurfaces)
   environment.insert("DISPLAY", display.Display());
   environment.insert("QT_QPA_PLATFORM", "xcb");
   environment.insert("XDG_RUNTIME_DIR", runtime);
+  // In a sanitizer build the window's process would report the memory that
+  // D-Bus and the OpenGL driver keep until exit; our code's leaks are
+  // checked in test_surfacebench_shell, which builds the same window
+  // without a display. Memory errors are still reported here.
+  const QString sanitizer = environment.value("ASAN_OPTIONS");
+  environment.insert("ASAN_OPTIONS", sanitizer.isEmpty() ? "detect_leaks=0" : sanitizer + ":detect_leaks=0");
   const QString screenshot = QString::fromStdString(root + "/workbench_window.png");
   const QString report = QString::fromStdString(root + "/report.txt");
 
