@@ -1,5 +1,6 @@
 #include "skeleton/BorderVoxelHashMap.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::string BorderVoxelHashMap::iterator::getKey() const
@@ -8,7 +9,7 @@ std::string BorderVoxelHashMap::iterator::getKey() const
   return keyText(p->getX(), p->getY(), p->getZ());
 }
 
-BorderVoxelHashMap::BorderVoxelHashMap() : liveCount(0) {}
+BorderVoxelHashMap::BorderVoxelHashMap() : ordered(true), liveCount(0) {}
 
 BorderVoxelHashMap::~BorderVoxelHashMap() {}
 
@@ -47,6 +48,8 @@ void BorderVoxelHashMap::insert(DistancePoint3D* point)
   while (slots[i] != kEmpty)
     i = (i + 1) & mask;
   slots[i] = std::uint32_t(entries.size());
+  if (!entries.empty() && orderKey(entries.back().key) > orderKey(key))
+    ordered = false;
   entries.push_back(Entry{key, point});
   ++liveCount;
 }
@@ -69,12 +72,13 @@ void BorderVoxelHashMap::deleteAll()
     delete e.point;
   entries.clear();
   slots.clear();
+  ordered = true;
   liveCount = 0;
 }
 
 // Drops erased entries (keeping the order of the others) and re-indexes them
 // in a table of at least four slots per live entry.
-void BorderVoxelHashMap::rebuild(std::size_t minimumLive)
+void BorderVoxelHashMap::rebuild(std::size_t minimumLive) const
 {
   std::size_t w = 0;
   for (std::size_t r = 0; r < entries.size(); ++r)
@@ -93,6 +97,44 @@ void BorderVoxelHashMap::rebuild(std::size_t minimumLive)
       i = (i + 1) & mask;
     slots[i] = std::uint32_t(e);
   }
+}
+
+// Brings the live entries into voxel order (least significant radix sort
+// over x, y, z for large tables) and re-indexes them.
+void BorderVoxelHashMap::sortEntries() const
+{
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < entries.size(); ++r)
+    if (entries[r].point != nullptr)
+      entries[w++] = entries[r];
+  entries.resize(w);
+  if (entries.size() < 4096)
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return orderKey(a.key) < orderKey(b.key); });
+  else
+  {
+    std::vector<Entry> buffer(entries.size());
+    std::vector<std::size_t> count(65536);
+    // Digits: x (bits 32-47 of the key), then y (16-31), then z (0-15).
+    for (int shift : {32, 16, 0})
+    {
+      std::fill(count.begin(), count.end(), 0);
+      for (const Entry& e : entries)
+        ++count[(e.key >> shift) & 0xFFFFu];
+      std::size_t sum = 0;
+      for (std::size_t& c : count)
+      {
+        const std::size_t n = c;
+        c = sum;
+        sum += n;
+      }
+      for (const Entry& e : entries)
+        buffer[count[(e.key >> shift) & 0xFFFFu]++] = e;
+      entries.swap(buffer);
+    }
+  }
+  ordered = true;
+  rebuild(entries.size());
 }
 
 // Backward-shift deletion: moves later members of the probe run into the

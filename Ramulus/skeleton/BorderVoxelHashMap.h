@@ -11,16 +11,18 @@
 // coordinates packed into one 64-bit integer instead: the same lookups, the
 // same uniqueness, and no string is formatted on any lookup.
 //
-// Order. Iteration visits every entry once, in insertion order (erased
-// entries left out). The order is therefore a function of the sequence of
-// operations alone: the same input gives the same order on every run and
-// machine, which makes the thinning reproducible byte for byte.
+// Order. Iteration visits every entry once, in ascending voxel order: by z,
+// then y, then x (each compared as an unsigned 16-bit value), whatever the
+// order of insertion. The order is therefore a function of the set of voxels
+// alone: the same input gives the same order on every run and machine, which
+// makes the thinning reproducible byte for byte; and the thinning, which
+// walks its border in this order, reads the volume in memory order.
 //
 // Ownership. The map does not own its points: the destructor, erase and
 // clear leave them alive. Only deleteAll deletes them.
 //
 // Iterators stay valid across erase (of other entries) and lookups; an insert
-// may invalidate them (the table grows and drops erased entries).
+// invalidates them (the table may grow, and the next begin() re-sorts).
 //
 // Virtual operations, in this order: destructor, getDistancePoint3D, find,
 // insert, erase (x, y, z), erase (iterator), deleteAll.
@@ -103,7 +105,12 @@ public:
   // Makes room for `count` entries without growing on the way.
   void reserve(std::size_t count);
 
-  iterator begin() const { return iterator(this, nextLive(0)); }
+  iterator begin() const
+  {
+    if (!ordered)
+      sortEntries();
+    return iterator(this, nextLive(0));
+  }
   iterator end() const { return iterator(this, entries.size()); }
   std::size_t size() const { return liveCount; }
   bool empty() const { return liveCount == 0; }
@@ -148,11 +155,20 @@ private:
       ++position;
     return position;
   }
-  void rebuild(std::size_t minimumLive);
+  // z, then y, then x in one comparable number.
+  static std::uint64_t orderKey(std::uint64_t key)
+  {
+    return ((key & 0xFFFFull) << 32) | (key & 0xFFFF0000ull) | (key >> 32);
+  }
+  void rebuild(std::size_t minimumLive) const;
+  void sortEntries() const;
   void removeSlot(std::size_t slot);
 
-  std::vector<Entry> entries;       // insertion order, erased entries as null points
-  std::vector<std::uint32_t> slots; // open addressing (linear probing) into entries
+  // The table is reordered lazily by begin() (a const operation), hence
+  // mutable.
+  mutable std::vector<Entry> entries;       // erased entries as null points
+  mutable std::vector<std::uint32_t> slots; // open addressing (linear probing) into entries
+  mutable bool ordered;                     // entries are in voxel order
   std::size_t liveCount;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -111,22 +112,36 @@ TEST(BorderVoxelHashMap, MatchesAnOrderedMapOracleUnderManyInsertsAndErases)
   EXPECT_EQ(visited, oracle.size());
 }
 
-TEST(BorderVoxelHashMap, IteratesInInsertionOrder)
+TEST(BorderVoxelHashMap, IteratesInVoxelOrderWhateverTheInsertionOrder)
 {
-  std::vector<std::unique_ptr<DistancePoint3D>> points;
-  BorderVoxelHashMap map;
-  for (int i = 0; i < 1000; ++i)
+  // Small and large tables (the large one is radix sorted).
+  for (int count : {300, 6000})
   {
-    points.emplace_back(new DistancePoint3D(short((i * 37) % 101), short(i / 101), 0, 0, 0, 0));
-    map.insert(points.back().get());
-  }
-  map.erase(points[10]->getX(), points[10]->getY(), 0);
-  std::size_t i = 0;
-  for (BorderVoxelHashMap::iterator it = map.begin(); it != map.end(); ++it, ++i)
-  {
-    if (i == 10)
-      ++i;
-    ASSERT_EQ(*it, points[i].get());
+    std::vector<std::unique_ptr<DistancePoint3D>> points;
+    BorderVoxelHashMap map;
+    for (int i = 0; i < count; ++i)
+    {
+      points.emplace_back(new DistancePoint3D(short((i * 37) % 101), short((i * 11) % 23), short(i % 17), 0, 0, 0));
+      map.insert(points.back().get());
+    }
+    map.erase(3, 3, 3);
+    std::vector<std::tuple<short, short, short>> expected;
+    for (const auto& p : points)
+      if (map.getDistancePoint3D(p->getX(), p->getY(), p->getZ()) == p.get())
+        expected.emplace_back(p->getZ(), p->getY(), p->getX());
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::tuple<short, short, short>> visited;
+    for (BorderVoxelHashMap::iterator it = map.begin(); it != map.end(); ++it)
+      visited.emplace_back((*it)->getZ(), (*it)->getY(), (*it)->getX());
+    EXPECT_EQ(visited, expected) << count;
+    // Lookups still work after the reordering.
+    for (const auto& p : points)
+    {
+      if (!(p->getX() == 3 && p->getY() == 3 && p->getZ() == 3))
+      {
+        ASSERT_NE(map.getDistancePoint3D(p->getX(), p->getY(), p->getZ()), nullptr);
+      }
+    }
   }
 }
 
@@ -165,7 +180,7 @@ TEST(BorderVoxelHashMap, FactoryHoldsEveryListedPointOnceAndRefusesNull)
   std::unique_ptr<BorderVoxelHashMap> map(createBorderVoxelHashMap(&list));
   EXPECT_EQ(map->size(), 2u);
   EXPECT_EQ(map->getDistancePoint3D(3, 2, 1), &b);
-  EXPECT_EQ(*map->begin(), &a);
+  EXPECT_EQ(*map->begin(), &b); // voxel order: z = 1 before z = 3
 }
 
 } // namespace
