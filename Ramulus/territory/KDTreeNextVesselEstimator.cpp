@@ -56,6 +56,12 @@ void KDTreeNextVesselEstimator::setVesselElementList(std::list<VesselElementID>*
     throw std::runtime_error("Error in KDTreeNextVesselEstimator::setVesselElementLIst(): theList == NULL!");
   if (theList->size() == 0)
     throw std::runtime_error("Error in KDTreeNextVesselEstimator::setVesselElementList: theList->size() == 0!");
+  // ANN's tree construction does not survive NaN or infinite coordinates
+  // (it may read outside its arrays), so such samples are refused.
+  for (const VesselElementID& entry : *theList)
+    if (!std::isfinite(entry.position.x) || !std::isfinite(entry.position.y) || !std::isfinite(entry.position.z))
+      throw std::runtime_error(
+        "Error in KDTreeNextVesselEstimator::setVesselElementList: theList holds a position that is not finite!");
   if (theList->size() > static_cast<std::size_t>(INT_MAX))
     throw std::length_error("KDTreeNextVesselEstimator::setVesselElementList: more samples than ANN can index");
 

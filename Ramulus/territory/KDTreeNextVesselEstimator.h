@@ -77,7 +77,8 @@ public:
   void setDistanceMeasure(AbstractDistanceMeasure* measure) override;
 
   // (Re)builds the kd-tree over `theList` (copied; the list stays the
-  // caller's and is never freed here). Null and empty lists are refused.
+  // caller's and is never freed here). Null and empty lists are refused, and
+  // so is a list with a NaN or infinite sample coordinate.
   void setVesselElementList(std::list<VesselElementID>* theList) override;
 
   // The list given last, or null.

@@ -10,7 +10,9 @@
 // the whole computation (sampling, kd-tree build, one query per tissue voxel,
 // result volumes), the time per query relative to log2(samples), the peak
 // resident memory during the computation, and the cKDTree figures with the
-// speed ratio (ours / cKDTree; above 1 means faster). The peer queries every
+// speed ratio (ours / cKDTree with k = 1, the query a user would script;
+// above 1 means faster), and the ratio to cKDTree with k = 3, the same work
+// as the estimator's tie-break search. The peer queries every
 // tissue voxel, or with --peer-queries N a contiguous run of N of them from
 // the middle of the volume (quicker; rates per voxel are compared).
 
@@ -186,7 +188,7 @@ bool writeFile(const std::string& path, const void* data, std::size_t bytes)
 // time in seconds (build included), or a negative value when it cannot run.
 double runPeer(const std::string& dir, const phantom::Phantom& p, const ArVesselTree& tree,
                const std::vector<unsigned char>& tissue, ThreeDPicAccessor<float>* distances,
-               unsigned long peerQueries, double& peerVoxels, std::string& report)
+               unsigned long peerQueries, double& peerVoxels, double& peerSeconds3, std::string& report)
 {
   if (access("/usr/bin/python3", X_OK) != 0)
     return -1.0;
@@ -225,9 +227,11 @@ double runPeer(const std::string& dir, const phantom::Phantom& p, const ArVessel
     report += buffer;
   if (pclose(pipe) != 0)
     return -1.0;
-  double build = -1.0, query = -1.0;
-  if (std::sscanf(report.c_str(), "build_s=%lf query_s=%lf voxels=%lf", &build, &query, &peerVoxels) != 3)
+  double build = -1.0, query = -1.0, query3 = -1.0;
+  if (std::sscanf(report.c_str(), "build_s=%lf query_s=%lf query3_s=%lf voxels=%lf", &build, &query, &query3,
+                  &peerVoxels) != 4)
     return -1.0;
+  peerSeconds3 = build + query3;
   while (!report.empty() && report.back() == '\n')
     report.pop_back();
   return build + query;
@@ -318,11 +322,12 @@ int main(int argc, char** argv)
       const double rate = p.tissueVoxels / seconds;
       const double nsPerQueryPerLog = seconds * 1e9 / p.tissueVoxels / std::log2(double(samples));
 
-      double peerSeconds = -1.0, peerVoxels = 0.0;
+      double peerSeconds = -1.0, peerSeconds3 = -1.0, peerVoxels = 0.0;
       std::string peerReport;
       if (peer)
         peerSeconds =
-          runPeer(dir, p, tree, p.tissue, classifier->getDistanceVolume(), peerQueries, peerVoxels, peerReport);
+          runPeer(dir, p, tree, p.tissue, classifier->getDistanceVolume(), peerQueries, peerVoxels, peerSeconds3,
+                  peerReport);
       delete classifier;
 
       if (peerSeconds > 0)
@@ -331,7 +336,8 @@ int main(int argc, char** argv)
         std::printf("%5u %8zu %6.2f %10zu %5.1f%% %12.0f %9.1f %11.1f %9.1f %12.0f %7.2f\n", size, samples,
                     length / samples, p.tissueVoxels, 100.0 * p.tissueVoxels / p.voxelCount(), rate, nsPerQueryPerLog, peakMiB,
                     peakMiB - before, peerRate, rate / peerRate);
-        std::printf("      cKDTree: %s\n", peerReport.c_str());
+        std::printf("      cKDTree: %s; ratio to cKDTree with k = 3: %.2f\n", peerReport.c_str(),
+                    rate / (peerVoxels / peerSeconds3));
       }
       else
         std::printf("%5u %8zu %6.2f %10zu %5.1f%% %12.0f %9.1f %11.1f %9.1f %12s %7s\n", size, samples,

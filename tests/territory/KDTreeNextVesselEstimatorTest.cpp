@@ -268,3 +268,20 @@ TEST(EuclideanDistanceMeasure, MeasuresInSinglePrecision)
   EXPECT_EQ(measure.getDistance(element, Vector3<float>(4, 6, 3)), 5.0f);
   EXPECT_EQ(measure.getDistance(element, Vector3<float>(1, 2, 3)), 0.0f);
 }
+
+TEST(KDTreeNextVesselEstimator, RefusesSamplesWithNonFiniteCoordinatesAndKeepsItsState)
+{
+  std::list<VesselElementID> good{sample(0, 0, 0, 3), sample(4, 0, 0, 4)};
+  KDTreeNextVesselEstimator estimator;
+  estimator.setVesselElementList(&good);
+  for (const Vector3<float>& bad : {Vector3<float>(std::nanf(""), 0, 0), Vector3<float>(0, INFINITY, 0),
+                                    Vector3<float>(0, 0, -INFINITY)})
+  {
+    std::list<VesselElementID> samples{sample(1, 1, 1, 1), sample(bad.x, bad.y, bad.z, 2), sample(2, 2, 2, 5)};
+    EXPECT_EQ(messageOf([&] { estimator.setVesselElementList(&samples); }),
+              "Error in KDTreeNextVesselEstimator::setVesselElementList: theList holds a position that is not "
+              "finite!");
+  }
+  EXPECT_EQ(estimator.getVesselElementList(), &good);
+  EXPECT_EQ(query(estimator, 3, 0, 0).getVesselID(), 4);
+}

@@ -532,6 +532,39 @@ TEST(SuppliedTissueClassifier, RefusesMissingArgumentsWithItsMessages)
   EXPECT_EQ(classifier.getVesselIDVolume(), nullptr);
 }
 
+TEST(SuppliedTissueClassifier, PassesOnTheRefusalOfSamplesThatTheTransformMakesNonFinite)
+{
+  ArVesselTree tree = makeVesselTree({vesselAt(-1, 3, {Vector3<float>(0, 0, 0), Vector3<float>(1, 0, 0)})});
+  SuppliedTissueClassifier classifier(makeTissue(2, 1, 1, 0, [](int, int, int) { return 1; }), tree);
+  const double broken[4][4] = {{1, 0, 0, 0}, {0, 1, 0, std::nan("")}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  classifier.setVesselElementTransform(broken);
+  EXPECT_EQ(messageOf([&] { classifier.computeSuppliedTissue(); }),
+            "Error in KDTreeNextVesselEstimator::setVesselElementList: theList holds a position that is not finite!");
+  EXPECT_EQ(classifier.getVesselIDVolume(), nullptr);
+  // With a sound transform the next computation samples again.
+  classifier.setVesselElementTransform(kIdentity);
+  classifier.computeSuppliedTissue();
+  EXPECT_EQ(voxel(classifier.getVesselIDVolume(), 1, 0, 0), 3);
+}
+
+TEST(SuppliedTissueClassifier, GivesIdZeroAndNaNDistanceWhereTheVoxelPositionIsNotANumber)
+{
+  ArVesselTree tree = makeVesselTree({vesselAt(-1, 3, {Vector3<float>(0, 0, 0)})});
+  ThreeDPicAccessor<unsigned char>* tissue = makeTissue(3, 2, 1, 0, [](int x, int, int) { return x == 1 ? 0 : 1; });
+  tissue->setSpacing(1.0f, std::nanf(""), 1.0f);
+  SuppliedTissueClassifier classifier(tissue, tree);
+  classifier.computeSuppliedTissue();
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+    {
+      EXPECT_EQ(voxel(classifier.getVesselIDVolume(), x, y, 0), 0);
+      if (x == 1)
+        EXPECT_EQ(voxel(classifier.getDistanceVolume(), x, y, 0), 0.0f); // background
+      else
+        EXPECT_TRUE(std::isnan(voxel(classifier.getDistanceVolume(), x, y, 0)));
+    }
+}
+
 TEST(SuppliedTissueClassifier, RefusesTissueExtentsBeyondSixteenBitCoordinates)
 {
   ArVesselTree tree = makeVesselTree({vesselAt(-1, 3, {Vector3<float>(0, 0, 0)})});
