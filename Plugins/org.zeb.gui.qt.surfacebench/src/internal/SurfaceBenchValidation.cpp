@@ -13,16 +13,19 @@
 
 #include <vtkCellLocator.h>
 #include <vtkDelaunay2D.h>
+#include <vtkGenericCell.h>
 #include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <istream>
+#include <thread>
 #include <unordered_set>
 
 namespace surfacebench
@@ -111,30 +114,6 @@ bool SurfaceBenchValidation::isValidFolderName(const std::string& name)
          name == "Stereo_SD_d_smoke" || name == "Stereo_SD_d_blood" || name == "Stereo_SD_d_complete";
 }
 
-std::vector<double> squaredDistancesToSurface(const zorv::Surface* surface, const zorv::PointSet* points)
-{
-  std::vector<double> squared;
-  vtkPolyData* polyData = surface ? surface->GetVtkPolyData(0) : nullptr;
-  if (!polyData || polyData->GetNumberOfCells() == 0 || !points)
-    return squared;
-  vtkNew<vtkCellLocator> locator;
-  locator->SetDataSet(polyData);
-  locator->CacheCellBoundsOn();
-  locator->BuildLocator();
-  squared.reserve(static_cast<std::size_t>(points->GetSize(0)));
-  for (const auto& point : points->GetPoints(0))
-  {
-    double x[3] = {point.second[0], point.second[1], point.second[2]};
-    double closest[3];
-    vtkIdType cellId = -1;
-    int subId = 0;
-    double dist2 = 0;
-    locator->FindClosestPoint(x, closest, cellId, subId, dist2);
-    squared.push_back(dist2);
-  }
-  return squared;
-}
-
 namespace
 {
 // Interleaves the low 21 bits of x and y.
@@ -175,7 +154,99 @@ bool spansAnArea(const std::vector<MortonEntry>& entries)
   }
   return false;
 }
+// Indices of the points sorted along a Morton curve over their x-y box.
+std::vector<std::size_t> mortonOrder(const std::vector<std::array<double, 3>>& points)
+{
+  double bounds[4] = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < points.size(); ++i)
+    for (int axis = 0; axis < 2; ++axis)
+    {
+      if (i == 0 || points[i][axis] < bounds[2 * axis])
+        bounds[2 * axis] = points[i][axis];
+      if (i == 0 || points[i][axis] > bounds[2 * axis + 1])
+        bounds[2 * axis + 1] = points[i][axis];
+    }
+  const double scale = (1U << 21) - 1;
+  const double sx = bounds[1] > bounds[0] ? scale / (bounds[1] - bounds[0]) : 0;
+  const double sy = bounds[3] > bounds[2] ? scale / (bounds[3] - bounds[2]) : 0;
+  std::vector<std::pair<std::uint64_t, std::size_t>> keyed(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i)
+    keyed[i] = {mortonKey(static_cast<std::uint32_t>((points[i][0] - bounds[0]) * sx),
+                          static_cast<std::uint32_t>((points[i][1] - bounds[2]) * sy)),
+                i};
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::size_t> order(points.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i)
+    order[i] = keyed[i].second;
+  return order;
+}
 } // namespace
+
+std::vector<double> squaredDistancesToSurface(const zorv::Surface* surface, const zorv::PointSet* points,
+                                              unsigned int threads)
+{
+  std::vector<double> squared;
+  vtkPolyData* polyData = surface ? surface->GetVtkPolyData(0) : nullptr;
+  if (!polyData || polyData->GetNumberOfCells() == 0 || !points || points->GetSize(0) == 0)
+    return squared;
+
+  std::vector<std::array<double, 3>> queries;
+  queries.reserve(static_cast<std::size_t>(points->GetSize(0)));
+  for (const auto& point : points->GetPoints(0))
+    queries.push_back({point.second[0], point.second[1], point.second[2]});
+  squared.assign(queries.size(), 0.0);
+  // Neighbouring queries one after another (Morton order in x-y) keep the
+  // locator's buckets in the cache; results go back to their own places.
+  const std::vector<std::size_t> order = mortonOrder(queries);
+
+  if (threads == 0)
+  {
+    // About 20000 queries per worker at least: below that a worker costs
+    // more (locator build) than it saves.
+    const unsigned int hardware = std::max(1U, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned int>(std::min<std::size_t>(hardware, std::max<std::size_t>(1, queries.size() / 20000)));
+  }
+  threads = static_cast<unsigned int>(std::min<std::size_t>(std::max(1U, threads), queries.size()));
+
+  // vtkCellLocator queries are not thread-safe: every worker builds and
+  // queries a locator of its own. The polygon data is shared read-only: its
+  // cell structure and bounds are made here first, after which reading
+  // cells into a worker's own vtkGenericCell is thread-safe.
+  polyData->BuildCells();
+  double bounds[6];
+  polyData->GetBounds(bounds);
+  const auto measure = [&queries, &squared, &order, polyData, threads](unsigned int w) {
+    const std::size_t begin = queries.size() * w / threads;
+    const std::size_t end = queries.size() * (w + 1) / threads;
+    vtkNew<vtkCellLocator> locator;
+    locator->SetDataSet(polyData);
+    locator->CacheCellBoundsOn();
+    locator->BuildLocator();
+    vtkNew<vtkGenericCell> cell;
+    for (std::size_t i = begin; i < end; ++i)
+    {
+      double closest[3];
+      vtkIdType cellId = -1;
+      int subId = 0;
+      double dist2 = 0;
+      const std::size_t q = order[i];
+      locator->FindClosestPoint(queries[q].data(), closest, cell, cellId, subId, dist2);
+      squared[q] = dist2;
+    }
+  };
+  if (threads == 1)
+    measure(0);
+  else
+  {
+    std::vector<std::thread> running;
+    for (unsigned int w = 1; w < threads; ++w)
+      running.emplace_back(measure, w);
+    measure(0);
+    for (std::thread& thread : running)
+      thread.join();
+  }
+  return squared;
+}
 
 zorv::Surface::Pointer triangulateReconstruction(const zorv::PointSet* points)
 {

@@ -29,8 +29,11 @@
 // Ownership and threads: the run holds references to the data storage it is
 // given and uses the progress bar and rendering manager it is given (by
 // default the process-wide ones); it runs synchronously on the caller's
-// thread (the GUI thread in the workbench) and calls the warning sink there,
-// which may block (a modal message box).
+// thread (the GUI thread in the workbench) and calls the warning sink, the
+// log and the toolkit there; the warning sink may block (a modal message
+// box). Only the distance measurement of a large reconstruction fans out to
+// worker threads, which touch nothing but their own copies and are joined
+// before it returns.
 
 #include "SurfaceBenchInput.h"
 #include "SurfaceBenchStatistics.h"
@@ -137,8 +140,13 @@ private:
 
 /// Squared distance of every point of `points` (time step 0, ascending ids)
 /// to the closest point on any cell of the surface's polygon data (time step
-/// 0), found with a vtkCellLocator. Empty when either is null or empty.
-std::vector<double> squaredDistancesToSurface(const zorv::Surface* surface, const zorv::PointSet* points);
+/// 0), found with vtkCellLocator::FindClosestPoint. Empty when either is
+/// null or empty. Large point sets are measured by `threads` workers (0: one
+/// per processor core, at least 20000 points each), each with its own
+/// locator over the shared polygon data; all of them have finished when
+/// the function returns, and the result does not depend on their number.
+std::vector<double> squaredDistancesToSurface(const zorv::Surface* surface, const zorv::PointSet* points,
+                                              unsigned int threads = 0);
 
 /// The displayed reconstruction surface: a vtkDelaunay2D (default settings)
 /// triangulation of the points of time step 0, wrapped in a new surface.

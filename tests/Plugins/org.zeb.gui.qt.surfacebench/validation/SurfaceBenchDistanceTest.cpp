@@ -269,3 +269,18 @@ TEST(Triangulation, GivesNoTrianglesForPointsOnALineInXY)
   EXPECT_EQ(surface->GetVtkPolyData()->GetNumberOfPolys(), 0);
   EXPECT_EQ(surface->GetVtkPolyData()->GetNumberOfPoints(), 5);
 }
+
+TEST_F(DistanceFixture, GivesTheSameDistancesWithAnyNumberOfWorkers)
+{
+  zorv::Surface::Pointer sphere = surfaceOf(sbdata::sphereMesh({0, 0, 0}, 20, 3), root);
+  ASSERT_TRUE(sphere);
+  sbdata::Random random(29);
+  std::vector<Vec3> points;
+  for (int i = 0; i < 3001; ++i)
+    points.push_back({random.uniform() * 60 - 30, random.uniform() * 60 - 30, random.uniform() * 60 - 30});
+  const zorv::PointSet::Pointer set = pointSetOf(points);
+  const std::vector<double> one = squaredDistancesToSurface(sphere, set, 1);
+  ASSERT_EQ(one.size(), points.size());
+  for (unsigned int workers : {2U, 3U, 7U, 0U})
+    EXPECT_EQ(squaredDistancesToSurface(sphere, set, workers), one) << workers;
+}
