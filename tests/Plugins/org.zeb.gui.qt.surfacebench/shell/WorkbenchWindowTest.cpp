@@ -251,3 +251,41 @@ TEST(WorkbenchWindow, RunsTheValidationFromTheRealWindowAndShowsTheSurfaces)
   EXPECT_GE(renderColours.size(), 64) << "the render window shows no surfaces";
   EXPECT_GT(pink, renderArea.width() * renderArea.height() / 100) << "the reconstructions are not drawn";
 }
+
+TEST(WorkbenchCommandLine, ListsTheDeclaredViewsWithoutADisplay)
+{
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("DISPLAY");
+  QProcess workbench;
+  workbench.setProcessEnvironment(environment);
+  workbench.start(WORKBENCH_EXECUTABLE, {"--plugins", SURFACEBENCH_PLUGIN_DIR, "--list-views"});
+  ASSERT_TRUE(workbench.waitForFinished(60000));
+  EXPECT_EQ(workbench.exitCode(), 0) << workbench.readAllStandardError().toStdString();
+  EXPECT_EQ(workbench.readAllStandardOutput().toStdString(),
+            "Surface Bench\torg.zorv.views.surfacebench\torg.zeb.gui.qt.surfacebench_QzorvSurfaceBenchView\n");
+}
+
+TEST(WorkbenchCommandLine, RefusesAnEmptyPluginFolderAndUnknownOptions)
+{
+  const QString empty = QString(WINDOW_TEST_OUTPUT_DIR) + "/empty_plugin_folder";
+  QDir().mkpath(empty);
+  const struct
+  {
+    QStringList arguments;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+    {{"--plugins", empty, "--list-views"}, 1, "workbench: no plug-in found in"},
+    {{"--frobnicate"}, 2, "workbench: unknown option --frobnicate\nusage: workbench [options]"},
+    {{"--reference"}, 2, "workbench: --reference needs a value"},
+  };
+  for (const auto& c : cases)
+  {
+    QProcess workbench;
+    workbench.start(WORKBENCH_EXECUTABLE, c.arguments);
+    ASSERT_TRUE(workbench.waitForFinished(60000));
+    EXPECT_EQ(workbench.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString();
+    const std::string errors = workbench.readAllStandardError().toStdString();
+    EXPECT_EQ(errors.rfind(c.message, 0), 0u) << errors;
+  }
+}
