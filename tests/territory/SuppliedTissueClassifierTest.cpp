@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -724,3 +725,65 @@ TEST(SuppliedTissueClassifier, UsesTheBackgroundOfTheLastConstructionForEveryCla
   EXPECT_EQ(first.getDistanceVolume()->getOutsideValue(), 7.0f);
   EXPECT_EQ(voxel(first.getVesselIDVolume(), -1, 0, 0), 7);
 }
+
+#if __has_include("VesselPhantom.h")
+#include "VesselPhantom.h"
+
+TEST(SuppliedTissueClassifier, MatchesTheBruteForceAndCutsEverySubtreeOnPhantomTrees)
+{
+  for (std::uint64_t seed : {1u, 2u, 3u})
+  {
+    phantom::Parameters parameters;
+    parameters.sizeX = 22;
+    parameters.sizeY = 18;
+    parameters.sizeZ = 20;
+    parameters.seed = seed;
+    parameters.tissue = true;
+    const phantom::Phantom p = phantom::generate(parameters);
+    ASSERT_FALSE(p.branches.empty());
+
+    // One vessel per branch (id = branch id + 1), below a root vessel 1000.
+    std::vector<VesselSpec> rows{vesselAt(-1, 1000, {Vector3<float>(0, 0, 0)})};
+    for (const phantom::Branch& b : p.branches)
+    {
+      std::vector<Vector3<float>> positions;
+      for (const phantom::Point& q : b.points)
+        positions.push_back(Vector3<float>(q.x, q.y, q.z));
+      rows.push_back(vesselAt(b.parent < 0 ? 0 : b.parent + 1, b.id + 1, positions));
+    }
+    ArVesselTree tree = makeVesselTree(rows);
+
+    ThreeDPicAccessor<unsigned char>* tissue = makeTissue(
+      p.sizeX, p.sizeY, p.sizeZ, 0, [&](int x, int y, int z) { return p.tissue[p.index(x, y, z)]; });
+    SuppliedTissueClassifier classifier(tissue, tree);
+    classifier.computeSuppliedTissue();
+    EntireVesselTreeSampler sampler;
+    std::unique_ptr<VesselElementList> list(sampler.getVesselTreeSamples(tree));
+    expectMatchesBruteForce(classifier, tissue, 0, transformed(*list, kIdentity), "seed " + std::to_string(seed));
+
+    // The territory of the subtree below each child of the root.
+    ar<TreeIterator<ar<Vessel>>> root(tree->preorderIterator());
+    root->next();
+    ar<TreeIterator<ar<Vessel>>> children(root->childIterator());
+    while (children->hasNext())
+    {
+      children->next();
+      ArVesselTree subtree(children->getSubtree());
+      std::set<int> ids;
+      ar<TreeIterator<ar<Vessel>>> walk(subtree->preorderIterator());
+      while (walk->hasNext())
+        ids.insert(walk->next()->getId());
+      std::unique_ptr<ThreeDPicAccessor<float>> cut(classifier.cutVolume(subtree));
+      for (unsigned z = 0; z < p.sizeZ; ++z)
+        for (unsigned y = 0; y < p.sizeY; ++y)
+          for (unsigned x = 0; x < p.sizeX; ++x)
+          {
+            const int id = voxel(classifier.getVesselIDVolume(), x, y, z);
+            const float expected = ids.count(id) ? voxel(classifier.getDistanceVolume(), x, y, z) : 0.0f;
+            ASSERT_EQ(voxel(cut.get(), x, y, z), expected) << "seed " << seed << " voxel " << x << ", " << y
+                                                           << ", " << z;
+          }
+    }
+  }
+}
+#endif
