@@ -1,0 +1,56 @@
+#ifndef RAMULUS_APP_FLATTREE_H
+#define RAMULUS_APP_FLATTREE_H
+
+#include "ImageGeometry.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+// A vessel tree laid out flat for the file writers: vessels in preorder
+// (parents before children), each with its centre-line samples in physical
+// space. Built once from the library's tree, so every writer sees the same
+// numbers.
+struct FlatSample
+{
+  std::array<double, 3> position; // millimetres, physical (image origin and direction applied)
+  double diameter;                // millimetres
+};
+
+struct FlatVessel
+{
+  int id = -1;
+  int parentId = -1; // -1 for the root vessel
+  int cyclicId = -1;
+  int segment = 1;
+  int type = 2;
+  int resectionStatus = 1;
+  std::vector<FlatSample> samples;
+
+  double length() const;
+  double meanDiameter() const;
+  double minDiameter() const;
+  double maxDiameter() const;
+};
+
+struct FlatTree
+{
+  std::vector<FlatVessel> vessels;
+
+  int branchingCount() const; // vessels with two or more children
+  double totalLength() const;
+  // Index of the vessel with this id, or -1.
+  int indexOf(int id) const;
+};
+
+// The writers. Each writes the complete file to `path` (the caller takes care
+// of temporary names) and throws UserError when the file cannot be written.
+namespace FlatTreeWriters
+{
+void writeCsv(const FlatTree& tree, const std::string& path);
+void writeSwc(const FlatTree& tree, const std::string& path, const std::string& source);
+void writeGraphMl(const FlatTree& tree, const std::string& path);
+void writeVtp(const FlatTree& tree, const std::string& path);
+}
+
+#endif

@@ -1,0 +1,78 @@
+#include "LibraryBridge.h"
+
+#include "UserError.h"
+
+#include <algorithm>
+
+LibraryBridge::Descriptor LibraryBridge::makeDescriptor(const ImageGeometry& geometry, zorvIpPicType_t type,
+                                                        unsigned bits)
+{
+  Descriptor pic(zorvIpPicNew());
+  if (!pic)
+    throw UserError("out of memory for an image descriptor");
+  pic->type = type;
+  pic->bitsPerElement = bits;
+  pic->dim = 3;
+  for (int i = 0; i < 3; ++i)
+    pic->n[i] = static_cast<std::uint32_t>(geometry.size[i]);
+  if (!_zorvIpPicAllocData(pic.get(), 1))
+    throw UserError("an image of " + std::to_string(geometry.size[0]) + " x " + std::to_string(geometry.size[1]) +
+                    " x " + std::to_string(geometry.size[2]) + " voxels is too large for the library's 32-bit sizes"
+                    " or for the memory available");
+  return pic;
+}
+
+FlatTree LibraryBridge::flatten(ArVesselTree tree, const ImageGeometry& geometry)
+{
+  FlatTree flat;
+  if (!tree.get())
+    return flat;
+  ar<TreeIterator<ar<Vessel>>> it(tree->preorderIterator());
+  while (it->hasNext())
+  {
+    ar<Vessel> vessel = it->next();
+    Node<ar<Vessel>>* parent = it->getNode()->getParent();
+    FlatVessel v;
+    v.id = vessel->getId();
+    v.parentId = parent ? parent->getData()->getId() : -1;
+    v.cyclicId = vessel->getCyclicId();
+    VesselProperties& properties = vessel->getProperties();
+    v.segment = properties.segment;
+    v.type = static_cast<int>(properties.type);
+    v.resectionStatus = properties.resectionStatus;
+    for (auto e = vessel->elementsBegin(); e != vessel->elementsEnd(); ++e)
+    {
+      const Vector3<float>& p = e->position;
+      v.samples.push_back(FlatSample{geometry.scaledIndexToPhysical(p.x, p.y, p.z), e->diameter});
+    }
+    flat.vessels.push_back(std::move(v));
+  }
+  return flat;
+}
+
+int LibraryBridge::vesselCount(ArVesselTree tree)
+{
+  return tree.get() ? tree->size() : 0;
+}
+
+int LibraryBridge::maximumVesselId(ArVesselTree tree)
+{
+  int maximum = -1;
+  if (!tree.get())
+    return maximum;
+  ar<TreeIterator<ar<Vessel>>> it(tree->preorderIterator());
+  while (it->hasNext())
+    maximum = std::max(maximum, it->next()->getId());
+  return maximum;
+}
+
+ArVesselTree LibraryBridge::subtreeOf(ArVesselTree tree, int vesselId)
+{
+  if (!tree.get())
+    return ArVesselTree();
+  ar<TreeIterator<ar<Vessel>>> it(tree->preorderIterator());
+  while (it->hasNext())
+    if (it->next()->getId() == vesselId)
+      return ArVesselTree(it->getSubtree());
+  return ArVesselTree();
+}

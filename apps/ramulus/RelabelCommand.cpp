@@ -1,0 +1,94 @@
+#include "RelabelCommand.h"
+
+#include "Arguments.h"
+#include "ImageFile.h"
+#include "LibraryBridge.h"
+#include "OutputFile.h"
+#include "TreeFile.h"
+#include "UserError.h"
+
+#include <Ramulus/Ramulus.h>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+namespace
+{
+AbstractRelabelingRule* makeRule(const std::string& by, ArVesselTree tree)
+{
+  if (by == "segment")
+    return new IdToSegmentRelabelingRule(tree);
+  if (by == "type")
+    return new IdToTypeRelabelingRule(tree);
+  if (by == "resection")
+    return new IdToResectionStatusRelabelingRule(tree);
+  throw UserError("--by must be segment, type or resection; got '" + by + "'");
+}
+}
+
+const char* RelabelCommand::help()
+{
+  return "usage: ramulus relabel IDS --tree TREE --by segment|type|resection --out OUT\n"
+         "\n"
+         "Relabels a vessel-ID volume (as written by 'ramulus territories') through the tree:\n"
+         "every voxel's vessel id becomes that vessel's segment number, its vessel type + 1\n"
+         "(2 hepatic, 3 portal) or its resection status. Voxels with id 0 stay 0.\n"
+         "\n"
+         "  IDS            16-bit vessel-ID volume\n"
+         "  --tree TREE    the tree the ids refer to (tree.txt)\n"
+         "  --by RULE      segment, type or resection\n"
+         "  --out OUT      the relabeled 16-bit volume, in the geometry of IDS\n";
+}
+
+void RelabelCommand::relabel(const std::string& idsPath, const std::string& treePath, const std::string& by,
+                             const std::string& outPath)
+{
+  ArVesselTree tree = TreeFile::read(treePath);
+  std::unique_ptr<AbstractRelabelingRule> rule(makeRule(by, tree));
+  ImageGeometry geometry;
+  const std::vector<float> values = ImageFile::readAsFloat(idsPath, geometry);
+  const int maximumId = LibraryBridge::maximumVesselId(tree);
+  LibraryBridge::Descriptor pic = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 16);
+  unsigned short* voxels = static_cast<unsigned short*>(pic->data);
+  for (std::size_t i = 0; i < values.size(); ++i)
+  {
+    const float v = values[i];
+    if (!(v >= 0.0f && v <= 65535.0f) || v != std::floor(v))
+      throw UserError("'" + idsPath + "' is not a vessel-ID volume: it holds the value " + std::to_string(v));
+    if (v > maximumId)
+      throw UserError("'" + idsPath + "' holds vessel id " + std::to_string(static_cast<long>(v)) +
+                      ", but the largest id in '" + treePath + "' is " + std::to_string(maximumId));
+    voxels[i] = static_cast<unsigned short>(v);
+  }
+  try
+  {
+    VesselIDRelabeling::relabel(pic.get(), rule.get(), false);
+  }
+  catch (const std::runtime_error& e)
+  {
+    throw UserError(std::string("relabeling failed: ") + e.what());
+  }
+  OutputFile out(outPath);
+  ImageFile::write(out.temporaryPath(), geometry, voxels);
+  out.commit();
+}
+
+int RelabelCommand::run(int argc, char** argv)
+{
+  Arguments args("relabel", argc, argv, {"tree", "by", "out"}, {"quiet"});
+  if (args.helpRequested())
+  {
+    std::cout << help();
+    return 0;
+  }
+  if (args.positional().size() != 1)
+    throw UserError("expected one IDS volume (see 'ramulus relabel --help')");
+  const std::string by = args.required("by");
+  if (by != "segment" && by != "type" && by != "resection")
+    throw UserError("--by must be segment, type or resection; got '" + by + "'");
+  relabel(args.positional().front(), args.required("tree"), by, args.required("out"));
+  if (!args.has("quiet"))
+    std::cout << "written " << args.required("out") << "\n";
+  return 0;
+}

@@ -1,0 +1,180 @@
+// Bad input: every case gets one clear line on standard error, exit code 1,
+// and leaves no file behind under the output names.
+#include "TestImages.h"
+#include "ToolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace
+{
+struct BadInputCase
+{
+  const char* name;
+  // Prepares the inputs in the folder and returns the command line (after
+  // "ramulus"); "@" in an argument stands for the folder.
+  std::vector<std::string> (*prepare)(const ScratchFolder& folder);
+  const char* expectedError; // the exact line, "@" for the folder
+};
+
+// Test names and failure messages show the case's name.
+void PrintTo(const BadInputCase& c, std::ostream* out)
+{
+  *out << c.name;
+}
+
+std::string expand(const std::string& text, const ScratchFolder& folder)
+{
+  std::string result;
+  for (char c : text)
+    result += c == '@' ? folder.path() : std::string(1, c);
+  return result;
+}
+
+std::vector<std::string> analyzeOf(const std::string& input)
+{
+  return {"analyze", input, "--out", "@/out"};
+}
+
+void writeTube(const ScratchFolder& f, const std::string& name)
+{
+  writeTestImage<unsigned char>(f.file(name), {{12, 12, 12}}, tubeVolume(12));
+}
+
+// A valid tree file and its geometry, made by the tool itself.
+void writeTree(const ScratchFolder& f)
+{
+  writeTube(f, "seg.nii.gz");
+  runRamulus({"analyze", f.file("seg.nii.gz"), "--out", f.file("tree"), "--quiet"});
+}
+
+const BadInputCase badInputs[] = {
+  {"MissingFile", [](const ScratchFolder&) { return analyzeOf("@/missing.nii.gz"); },
+   "ramulus analyze: cannot open '@/missing.nii.gz': No such file or directory"},
+  {"UnreadableFormat",
+   [](const ScratchFolder& f) {
+     std::ofstream(f.file("text.nii.gz")) << "this is not an image\n";
+     return analyzeOf("@/text.nii.gz");
+   },
+   "ramulus analyze: '@/text.nii.gz' is not an image in a format we can read (NIfTI, NRRD, MetaImage, ...)"},
+  {"TwoDimensionalImage",
+   [](const ScratchFolder& f) {
+     writeTestImage<unsigned char, 2>(f.file("flat.nrrd"), {{8, 8}}, std::vector<unsigned char>(64, 1));
+     return analyzeOf("@/flat.nrrd");
+   },
+   "ramulus analyze: '@/flat.nrrd' is a 2-D image; a 3-D image is needed"},
+  {"NotBinary",
+   [](const ScratchFolder& f) {
+     std::vector<unsigned char> v = tubeVolume(12);
+     v[0] = 2;
+     writeTestImage<unsigned char>(f.file("labels.nii.gz"), {{12, 12, 12}}, v);
+     return analyzeOf("@/labels.nii.gz");
+   },
+   "ramulus analyze: '@/labels.nii.gz' is not a binary segmentation: found the values 0, 1, 2; give --threshold T "
+   "to count voxels with a value of at least T as vessel"},
+  {"EmptySegmentation",
+   [](const ScratchFolder& f) {
+     writeTestImage<unsigned char>(f.file("empty.mha"), {{6, 6, 6}}, std::vector<unsigned char>(216, 0));
+     return analyzeOf("@/empty.mha");
+   },
+   "ramulus analyze: '@/empty.mha' holds no vessel voxels (the segmentation is empty)"},
+  {"ExtentTooLarge",
+   [](const ScratchFolder& f) {
+     writeTestImage<unsigned char>(f.file("long.nrrd"), {{32768, 1, 1}}, std::vector<unsigned char>(32768, 1));
+     return analyzeOf("@/long.nrrd");
+   },
+   "ramulus analyze: '@/long.nrrd' has an extent of 32768 voxels; at most 32767 per axis are supported"},
+  {"StartOutsideImage",
+   [](const ScratchFolder& f) {
+     writeTube(f, "seg.nii.gz");
+     return std::vector<std::string>{"analyze", "@/seg.nii.gz", "--start", "3,4,12", "--out", "@/out"};
+   },
+   "ramulus analyze: the start point 3,4,12 lies outside the image of 12 x 12 x 12 voxels"},
+  {"TreeThatDoesNotParse",
+   [](const ScratchFolder& f) {
+     writeTube(f, "tissue.nii.gz");
+     std::ofstream(f.file("tree.txt")) << "QUNO-ZEB 2000 Tree\n{\n  <\n    [ 1 -1 1 0 1 1 2 3\n";
+     return std::vector<std::string>{"territories", "--tissue", "@/tissue.nii.gz", "--tree", "@/tree.txt",
+                                     "--out-ids", "@/ids.nii.gz"};
+   },
+   "ramulus territories: '@/tree.txt' is not a complete vessel tree (the text ends early or is malformed)"},
+  {"TreeWithOtherHeader",
+   [](const ScratchFolder& f) {
+     writeTube(f, "tissue.nii.gz");
+     std::ofstream(f.file("tree.txt")) << "hello\n";
+     return std::vector<std::string>{"territories", "--tissue", "@/tissue.nii.gz", "--tree", "@/tree.txt",
+                                     "--out-ids", "@/ids.nii.gz"};
+   },
+   "ramulus territories: '@/tree.txt' is not a vessel tree file (its first line is not \"QUNO-ZEB 2000 Tree\")"},
+  {"TissueGeometryDoesNotMatch",
+   [](const ScratchFolder& f) {
+     writeTree(f);
+     writeTestImage<unsigned char>(f.file("tissue.nii.gz"), {{12, 12, 10}}, std::vector<unsigned char>(1440, 1));
+     return std::vector<std::string>{"territories", "--tissue", "@/tissue.nii.gz", "--tree", "@/tree/tree.txt",
+                                     "--out-ids", "@/ids.nii.gz"};
+   },
+   "ramulus territories: the tissue mask '@/tissue.nii.gz' does not cover the same voxels as the segmentation the "
+   "tree came from (size 12,12,10 vs 12,12,12); resample the mask or give --transform"},
+  {"RelabelIdsAboveTheTree",
+   [](const ScratchFolder& f) {
+     writeTree(f);
+     std::vector<unsigned short> ids(1728, 0);
+     ids[5] = 999;
+     writeTestImage<unsigned short>(f.file("ids.nii.gz"), {{12, 12, 12}}, ids);
+     return std::vector<std::string>{"relabel", "@/ids.nii.gz", "--tree", "@/tree/tree.txt", "--by", "type",
+                                     "--out", "@/out.nii.gz"};
+   },
+   nullptr},
+  {"UnknownOption", [](const ScratchFolder&) { return std::vector<std::string>{"analyze", "--fast"}; },
+   "ramulus analyze: unknown option '--fast' (see 'ramulus analyze --help')"},
+};
+
+class RamulusBadInput : public ::testing::TestWithParam<BadInputCase>
+{
+};
+
+// Files that may exist after the case ran: its inputs and a valid tree made
+// for it. Nothing else may appear (no output, no temporary file).
+bool isInput(const std::string& name)
+{
+  return name.rfind("tree", 0) == 0 || name == "seg.nii.gz" || name == "tissue.nii.gz" || name == "ids.nii.gz" ||
+         name == "text.nii.gz" || name == "flat.nrrd" || name == "labels.nii.gz" || name == "empty.mha" ||
+         name == "long.nrrd" || name == "missing.nii.gz";
+}
+}
+
+TEST_P(RamulusBadInput, PrintsOneClearLineExitsNonZeroAndLeavesNoOutput)
+{
+  const BadInputCase& c = GetParam();
+  ScratchFolder folder;
+  std::vector<std::string> args = c.prepare(folder);
+  for (std::string& a : args)
+    a = expand(a, folder);
+  const ToolRun run = runRamulus(args);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  if (c.expectedError)
+    EXPECT_EQ(run.err, expand(c.expectedError, folder) + "\n");
+  else
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  for (const std::string& name : folder.entries())
+    EXPECT_TRUE(isInput(name)) << "left behind: " << name;
+  EXPECT_FALSE(std::ifstream(folder.file("out")).good());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RamulusBadInput, ::testing::ValuesIn(badInputs),
+                         [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
+
+TEST(RamulusHelp, EveryCommandExplainsItselfAndExitsZero)
+{
+  for (const char* command : {"analyze", "territories", "relabel", "phantom", "demo"})
+  {
+    const ToolRun run = runRamulus({command, "--help"});
+    EXPECT_EQ(run.exitCode, 0) << command;
+    EXPECT_EQ(run.out.rfind(std::string("usage: ramulus ") + command, 0), 0u) << run.out;
+  }
+  const ToolRun overview = runRamulus({"--help"});
+  EXPECT_EQ(overview.exitCode, 0);
+  for (const char* command : {"analyze", "territories", "relabel", "phantom", "demo"})
+    EXPECT_NE(overview.out.find(std::string("  ") + command), std::string::npos) << command;
+}
