@@ -1,5 +1,7 @@
 #include "skeleton/CleaningSelleSkeletonizer.h"
 
+#include "skeleton/OrderedBorderVoxelListProcessor.h"
+
 #include <iostream>
 
 CleaningSelleSkeletonizer::CleaningSelleSkeletonizer(zorvIpPicDescriptor* inputImage, bool manyNeighboursFirst,
@@ -36,6 +38,9 @@ void CleaningSelleSkeletonizer::postClean(DistancePoint3DList* list)
 {
   if (list == nullptr)
     return;
+  // The ordered processor is told of every removal (it remembers which
+  // voxels it found not simple).
+  OrderedBorderVoxelListProcessor* ordered = dynamic_cast<OrderedBorderVoxelListProcessor*>(borderVoxelListProcessor);
   for (int sweep = 0; sweep < 2; ++sweep)
   {
     std::size_t w = 0;
@@ -43,7 +48,11 @@ void CleaningSelleSkeletonizer::postClean(DistancePoint3DList* list)
     {
       DistancePoint3D* p = (*list)[r];
       if (isRemovable(p))
+      {
         volume->setVoxel(p->getX(), p->getY(), p->getZ(), 0);
+        if (ordered != nullptr)
+          ordered->voxelChanged(p->getX(), p->getY(), p->getZ());
+      }
       else
         (*list)[w++] = p;
     }

@@ -2,6 +2,31 @@
 
 #include "skeleton/Neighbourhood.h"
 #include "skeleton/SelleBorderTypeEvaluator.h"
+#include "skeleton/SelleSimplePointEvaluator.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+// Linear index of an in-volume voxel, or false.
+inline bool voxelIndex(const VolumeAccessor<unsigned char>* v, int x, int y, int z, std::size_t& index)
+{
+  if (x < 0 || y < 0 || z < 0 || x >= int(v->getSizeX()) || y >= int(v->getSizeY()) || z >= int(v->getSizeZ()))
+    return false;
+  index = (std::size_t(v->getSizeY()) * std::size_t(z) + std::size_t(y)) * v->getSizeX() + std::size_t(x);
+  return true;
+}
+
+std::size_t voxelCount(const VolumeAccessor<unsigned char>* v)
+{
+  return std::size_t(v->getSizeX()) * v->getSizeY() * v->getSizeZ();
+}
+
+} // namespace
+
+void OrderedBorderVoxelListProcessor::FreeDeleter::operator()(std::uint64_t* p) const { std::free(p); }
 
 OrderedBorderVoxelListProcessor::OrderedBorderVoxelListProcessor(VolumeAccessor<unsigned char>* volume_,
                                                                  VolumeAccessor<float>* distanceField_,
@@ -23,6 +48,60 @@ void OrderedBorderVoxelListProcessor::setBorderTypeEvaluator(BorderTypeEvaluator
 }
 
 BorderTypeEvaluator* OrderedBorderVoxelListProcessor::getBorderTypeEvaluator() { return borderTypeEvaluator; }
+
+void OrderedBorderVoxelListProcessor::setSimplePointEvaluator(SimplePointEvaluator* evaluator)
+{
+  BorderVoxelListProcessor::setSimplePointEvaluator(evaluator);
+  forgetEvaluations();
+}
+
+void OrderedBorderVoxelListProcessor::forgetEvaluations()
+{
+  if (settled)
+    std::memset(settled.get(), 0, (voxelCount(volume) + 63) / 64 * sizeof(std::uint64_t));
+}
+
+void OrderedBorderVoxelListProcessor::voxelChanged(short x, short y, short z)
+{
+  if (!settled)
+    return;
+  for (int dz = -1; dz <= 1; ++dz)
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+      {
+        std::size_t i;
+        if (voxelIndex(volume, x + dx, y + dy, z + dz, i))
+          settled[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
+      }
+}
+
+// The settled bits are used only with the default simple-point test (any
+// other test may answer differently for the same neighbourhood).
+bool OrderedBorderVoxelListProcessor::settledUsable()
+{
+  const SelleSimplePointEvaluator* selle = dynamic_cast<const SelleSimplePointEvaluator*>(simplePointEvaluator);
+  if (selle == nullptr || !selle->usesDefaultEvaluators() || volume->getPic() == nullptr || voxelCount(volume) == 0)
+    return false;
+  if (!settled)
+  {
+    // Zero pages are mapped lazily: only the pages near object voxels cost.
+    settled.reset(static_cast<std::uint64_t*>(std::calloc((voxelCount(volume) + 63) / 64, sizeof(std::uint64_t))));
+  }
+  return bool(settled);
+}
+
+bool OrderedBorderVoxelListProcessor::isSettled(const DistancePoint3D* p) const
+{
+  std::size_t i;
+  return voxelIndex(volume, p->x, p->y, p->z, i) && ((settled[i >> 6] >> (i & 63)) & 1u);
+}
+
+void OrderedBorderVoxelListProcessor::settle(const DistancePoint3D* p)
+{
+  std::size_t i;
+  if (voxelIndex(volume, p->x, p->y, p->z, i))
+    settled[i >> 6] |= std::uint64_t(1) << (i & 63);
+}
 
 int OrderedBorderVoxelListProcessor::orderingKey(const unsigned char* n)
 {
@@ -52,6 +131,7 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DLis
     return nullptr;
   deletedCount = 0;
   DistancePoint3DList* remaining = new DistancePoint3DList(*candidates);
+  const bool useSettled = settledUsable();
   unsigned char n[26];
   for (;;)
   {
@@ -60,11 +140,20 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DLis
     // are read directly.)
     for (DistancePoint3D* p : *remaining)
     {
+      if (useSettled && isSettled(p))
+      {
+        kept.push_back(p);
+        continue;
+      }
       getNeighbourhood(volume, p->x, p->y, p->z, n);
       if (simplePointEvaluator->isSimple(n))
         buckets[orderingKey(n)].push_back(p);
       else
+      {
         kept.push_back(p);
+        if (useSettled)
+          settle(p);
+      }
     }
     // Deletion, highest key first; the volume changes as we go, so every
     // point is tested again.
@@ -78,12 +167,17 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DLis
         getNeighbourhood(volume, p->x, p->y, p->z, n);
         if (simplePointEvaluator->isSimple(n))
         {
-          volume->setVoxel(p->getX(), p->getY(), p->getZ(), 0);
+          volume->setVoxel(p->x, p->y, p->z, 0);
+          voxelChanged(p->x, p->y, p->z);
           ++passDeleted;
           ++deletedCount;
         }
         else
+        {
           bucket[w++] = p;
+          if (useSettled)
+            settle(p);
+        }
       }
       bucket.resize(w);
     }

@@ -4,6 +4,9 @@
 #include "skeleton/BorderTypeEvaluator.h"
 #include "skeleton/BorderVoxelListProcessor.h"
 
+#include <cstdint>
+#include <memory>
+
 // The border voxel processor of the Selle thinning (see SelleSkeletonizer for
 // the reference): deletes simple voxels in an order fixed by a neighbourhood
 // key.
@@ -23,6 +26,16 @@
 // set to 0 in the volume (and counted), the others stay; R = the remaining
 // points of buckets 0 to 1791, then K; stop after a round without deletion.
 // Answers R. The distance field is not touched; no point is deleted.
+//
+// Settled voxels. With the default simple-point test, a voxel found not
+// simple stays not simple until an object voxel of its 26-neighbourhood
+// changes. The processor keeps one bit per volume voxel for "found not simple,
+// neighbourhood unchanged since" and skips the test for such voxels (they go
+// to K as the test would send them); every deletion clears the bits around
+// it. The answers are exactly those of testing every time. A caller that
+// removes or adds object voxels of the volume between calls must report them
+// with voxelChanged (or call forgetEvaluations); turning value 3 into 1 needs
+// no report. The bits (1/8 byte per voxel) are allocated at the first call.
 //
 // Ownership: the border-type evaluator is owned (a new
 // SelleBorderTypeEvaluator after construction, deleted by the destructor).
@@ -46,6 +59,15 @@ public:
   virtual void setBorderTypeEvaluator(BorderTypeEvaluator* evaluator);
   virtual BorderTypeEvaluator* getBorderTypeEvaluator();
 
+  // Also forgets the settled voxels (they were found with the old test).
+  void setSimplePointEvaluator(SimplePointEvaluator* evaluator) override;
+
+  // An object voxel at (x, y, z) was removed or added outside process: its
+  // neighbours are no longer known to be settled.
+  void voxelChanged(short x, short y, short z);
+  // Forget every settled voxel.
+  void forgetEvaluations();
+
   // The ordering key of a neighbourhood (see above); clamped to 0 .. 1791
   // for neighbourhoods that a custom simple-point test lets through with all
   // 26 neighbours object.
@@ -57,7 +79,16 @@ protected:
   bool manyNeighboursFirst;
 
 private:
+  struct FreeDeleter
+  {
+    void operator()(std::uint64_t* p) const;
+  };
+  bool settledUsable();
+  bool isSettled(const DistancePoint3D* p) const;
+  void settle(const DistancePoint3D* p);
+
   DistancePoint3DList kept; // K of the algorithm; empty between calls
+  std::unique_ptr<std::uint64_t[], FreeDeleter> settled; // one bit per voxel, x fastest
 };
 
 #endif

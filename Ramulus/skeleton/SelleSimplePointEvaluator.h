@@ -35,6 +35,9 @@ public:
   virtual void setEulerCharacteristicEvaluator(EulerCharacteristicEvaluator* evaluator);
   virtual void setEndpointEvaluator(EndpointEvaluator* evaluator);
 
+  // True while none of the three evaluators has been replaced.
+  bool usesDefaultEvaluators() const { return defaultEvaluators; }
+
   SelleSimplePointEvaluator(const SelleSimplePointEvaluator&) = delete;
   SelleSimplePointEvaluator& operator=(const SelleSimplePointEvaluator&) = delete;
 

@@ -1,5 +1,7 @@
 #include "skeleton/SelleSkeletonizer.h"
 
+#include "skeleton/OrderedBorderVoxelListProcessor.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -101,6 +103,9 @@ void SelleSkeletonizer::startRun()
 {
   if (!border->empty() || skeletalVoxels != nullptr)
     releaseRecords();
+  // The volume may have changed since an earlier run.
+  if (OrderedBorderVoxelListProcessor* ordered = dynamic_cast<OrderedBorderVoxelListProcessor*>(borderVoxelListProcessor))
+    ordered->forgetEvaluations();
   iteration = 1;
   init();
 }

@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -160,6 +161,20 @@ void BM_SelleSkeletonize(benchmark::State& state)
   results.push_back(r);
 }
 
+// Touches and releases `bytes` of fresh memory once, so that the first-touch
+// cost of memory the system has never handed out (large on virtual machines,
+// where the host backs guest pages lazily) falls on neither peer's timing.
+void warmMemory(std::size_t bytes)
+{
+  char* p = static_cast<char*>(std::malloc(bytes));
+  if (p == nullptr)
+    return;
+  for (std::size_t i = 0; i < bytes; i += 4096)
+    p[i] = 1;
+  benchmark::DoNotOptimize(p);
+  std::free(p);
+}
+
 std::vector<int> sizes()
 {
   std::vector<int> s;
@@ -202,6 +217,10 @@ void summary()
 
 int main(int argc, char** argv)
 {
+  int largest = 0;
+  for (int size : sizes())
+    largest = std::max(largest, size);
+  warmMemory(std::size_t(largest) * largest * largest * 8);
   for (int size : sizes())
     benchmark::RegisterBenchmark("SelleSkeletonizer/skeletonize", BM_SelleSkeletonize)
         ->Arg(size)
