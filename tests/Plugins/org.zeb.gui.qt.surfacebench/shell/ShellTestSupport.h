@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QWidget>
 
@@ -48,7 +49,8 @@ struct LoadedSurfaceBench
 };
 
 /// Runs `trigger`; the first modal widget that opens meanwhile is given to
-/// `handle`, which must close it. Returns whether a modal widget was seen.
+/// `handle`, which closes it (if it does not, it is closed afterwards).
+/// Returns whether a modal widget was seen.
 inline bool HandleModalDialog(const std::function<void()>& trigger, const std::function<void(QWidget*)>& handle)
 {
   bool seen = false;
@@ -61,6 +63,15 @@ inline bool HandleModalDialog(const std::function<void()>& trigger, const std::f
       seen = true;
       timer.stop();
       handle(modal);
+      // A handler that failed before closing the dialog must not leave the
+      // test waiting for a person.
+      if (QApplication::activeModalWidget() == modal)
+      {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+          dialog->reject();
+        else
+          modal->close();
+      }
     }
   });
   timer.start();
