@@ -3,10 +3,12 @@
 #include "extraction/PriorityEdge.h"
 #include "extraction/VectorAdjacencyMatrix.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
-BranchingCluster::BranchingCluster(ShortVectorList* nodes) : matrix(nullptr), nodeList(nullptr)
+BranchingCluster::BranchingCluster(ShortVectorList* nodes)
+  : matrix(nullptr), nodeList(nullptr), connectedState(-1), searchStamp(0)
 {
   if (nodes == nullptr)
   {
@@ -61,6 +63,7 @@ void BranchingCluster::addEdge(unsigned short a, unsigned short b, EdgeType type
   }
   matrix->setValueAt(a, b, static_cast<int>(type));
   matrix->setValueAt(b, a, static_cast<int>(type));
+  connectedState = -1;
   const float priority = computePriority(a, b);
   const int t = static_cast<int>(type);
   if (t >= N6_EDGE && t <= EXIT_EDGE)
@@ -112,10 +115,67 @@ bool BranchingCluster::isRemovableEdge(unsigned short a, unsigned short b)
   const int saved = matrix->getValueAt(a, b);
   matrix->setValueAt(a, b, 0);
   matrix->setValueAt(b, a, 0);
-  const bool connected = matrix->isConnected();
+  // Without the pair the cluster is connected exactly when the pair's ends
+  // are still joined and the cluster was connected (joined ends leave every
+  // component as it was). When the ends are joined, the cluster's
+  // connectivity is the same with and without the pair, so a full test made
+  // now also answers for the cluster itself.
+  bool connected = joined(a, b);
+  if (connected)
+  {
+    if (connectedState < 0)
+      connectedState = matrix->isConnected() ? 1 : 0;
+    connected = connectedState == 1;
+  }
   matrix->setValueAt(a, b, saved);
   matrix->setValueAt(b, a, saved);
   return connected;
+}
+
+bool BranchingCluster::joined(unsigned short a, unsigned short b)
+{
+  if (a == b)
+    return true;
+  const unsigned short n = matrix->getSize();
+  if (searchMark.size() != n || searchStamp > 0xFFFFFFF0u)
+  {
+    searchMark.assign(n, 0);
+    searchStamp = 0;
+  }
+  const unsigned int fromA = ++searchStamp, fromB = ++searchStamp;
+  searchFromA.assign(1, a);
+  searchFromB.assign(1, b);
+  searchMark[a] = fromA;
+  searchMark[b] = fromB;
+  std::size_t nextA = 0, nextB = 0;
+  while (nextA < searchFromA.size() && nextB < searchFromB.size())
+  {
+    for (const std::pair<unsigned short, int>& e : matrix->getRow(searchFromA[nextA++]))
+    {
+      if (e.second <= 0)
+        continue;
+      if (searchMark[e.first] == fromB)
+        return true;
+      if (searchMark[e.first] != fromA)
+      {
+        searchMark[e.first] = fromA;
+        searchFromA.push_back(e.first);
+      }
+    }
+    for (const std::pair<unsigned short, int>& e : matrix->getRow(searchFromB[nextB++]))
+    {
+      if (e.second <= 0)
+        continue;
+      if (searchMark[e.first] == fromA)
+        return true;
+      if (searchMark[e.first] != fromB)
+      {
+        searchMark[e.first] = fromB;
+        searchFromB.push_back(e.first);
+      }
+    }
+  }
+  return false;
 }
 
 bool BranchingCluster::isRemovableEdge(const Vector3<short>& p, const Vector3<short>& q)
@@ -127,6 +187,7 @@ void BranchingCluster::removeEdge(unsigned short a, unsigned short b)
 {
   matrix->setValueAt(a, b, NO_EDGE);
   matrix->setValueAt(b, a, NO_EDGE);
+  connectedState = -1;
 }
 
 void BranchingCluster::removeEdge(const Vector3<short>& p, const Vector3<short>& q)
@@ -147,7 +208,11 @@ unsigned int BranchingCluster::reduceEdges()
       const unsigned short b = edge->getSecondIndex();
       if (isRemovableEdge(a, b))
       {
+        // The cluster stays connected without the edge (or was not
+        // connected before and still is not).
+        const int state = connectedState;
         removeEdge(a, b);
+        connectedState = state;
         ++count;
       }
       delete edge;
@@ -161,11 +226,24 @@ ShortVectorList* BranchingCluster::getNeighbours(const Vector3<short>& voxel)
   ShortVectorList* neighbours = new ShortVectorList();
   const unsigned short i = matrix->getIndex(voxel);
   const unsigned short n = matrix->getSize();
-  for (unsigned int j = 0; j < n; ++j)
+  if (i >= n)
   {
-    if (getEdge(i, static_cast<unsigned short>(j)) != NO_EDGE && j != i)
-      neighbours->push_back((*nodeList)[j]);
+    // Not a node: every pair reads as outside the matrix.
+    for (unsigned int j = 0; j < n; ++j)
+      if (getEdge(i, static_cast<unsigned short>(j)) != NO_EDGE && j != i)
+        neighbours->push_back((*nodeList)[j]);
+    return neighbours;
   }
+  // Only the stored (non-zero) entries of the row can hold an edge; they are
+  // asked in ascending node order.
+  std::vector<unsigned short> candidates;
+  for (const std::pair<unsigned short, int>& e : matrix->getRow(i))
+    if (e.first != i)
+      candidates.push_back(e.first);
+  std::sort(candidates.begin(), candidates.end());
+  for (unsigned short j : candidates)
+    if (getEdge(i, j) != NO_EDGE)
+      neighbours->push_back((*nodeList)[j]);
   return neighbours;
 }
 

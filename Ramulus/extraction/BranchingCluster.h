@@ -14,6 +14,12 @@
 // the ones nearest to the voxel at which the cluster was found; every exit
 // line then joins the blob at exactly one place.
 //
+// isRemovableEdge answers whether the cluster is connected without the pair,
+// exactly; it finds out by searching for another way between the pair's two
+// ends (the cluster's connectivity itself is tested once and then kept), so a
+// reduction costs about the number of edges times a small local search
+// rather than a full connectivity test per edge.
+//
 // The class knows nothing of volumes or labels: voxels are coordinates and
 // nodes are indices into the voxel list (the seed is node 0). Every voxel
 // form of an operation maps its voxels to node indices (65535 for a voxel not
@@ -29,6 +35,8 @@
 #include "extraction/EdgePriorityQueue.h"
 #include "extraction/EdgeType.h"
 #include "extraction/ShortVectorList.h"
+
+#include <vector>
 
 class VectorAdjacencyMatrix;
 
@@ -71,11 +79,25 @@ private:
 
   // Queue of a queued edge type (N6_EDGE .. EXIT_EDGE).
   EdgePriorityQueue& queueOf(int type) { return queues[type - 1]; }
+  // Whether b can be reached from a over entries greater than 0: two
+  // breadth-first searches, one from each end, until they meet or one side
+  // runs out. Cost: the smaller side, or the shorter way round a cycle.
+  bool joined(unsigned short a, unsigned short b);
 
   ShortVectorList* nodeList;
   Vector3<short> seed;
   // N6_EDGE, N18_EDGE, N26_EDGE and EXIT_EDGE, in that order.
   EdgePriorityQueue queues[4];
+
+  // Whether the whole cluster is connected: -1 not known (after an edit), 0
+  // no, 1 yes. Removing an edge whose ends stay joined keeps the answer, so
+  // isRemovableEdge needs a full connectivity test only once per reduction.
+  int connectedState;
+  // Search marks of joined (a stamp per search side, no clearing).
+  std::vector<unsigned int> searchMark;
+  unsigned int searchStamp;
+  std::vector<unsigned short> searchFromA;
+  std::vector<unsigned short> searchFromB;
 };
 
 #endif

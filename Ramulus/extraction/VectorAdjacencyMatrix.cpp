@@ -20,7 +20,7 @@ std::size_t VectorAdjacencyMatrix::VoxelHash::operator()(const Vector3<short>& v
 }
 
 VectorAdjacencyMatrix::VectorAdjacencyMatrix(ShortVectorList* theNodeList)
-  : size(static_cast<unsigned short>(theNodeList->size())), values(nullptr), nodeList(theNodeList)
+  : size(static_cast<unsigned short>(theNodeList->size())), nodeList(theNodeList)
 {
   // Node indices are 16 bits wide and 65535 marks "not in the list": a longer
   // list would wrap its indices and silently mix up nodes.
@@ -31,7 +31,7 @@ VectorAdjacencyMatrix::VectorAdjacencyMatrix(ShortVectorList* theNodeList)
     exit(1);
   }
   const std::size_t n = size;
-  values = new int[n * n]();
+  rows.resize(n);
   indexMap.reserve(n);
   for (std::size_t i = 0; i < n; ++i)
   {
@@ -46,7 +46,7 @@ VectorAdjacencyMatrix::VectorAdjacencyMatrix(ShortVectorList* theNodeList)
   }
 }
 
-VectorAdjacencyMatrix::~VectorAdjacencyMatrix() { delete[] values; }
+VectorAdjacencyMatrix::~VectorAdjacencyMatrix() {}
 
 void VectorAdjacencyMatrix::setValueAt(const Vector3<short>& rowVoxel, const Vector3<short>& columnVoxel, int value)
 {
@@ -57,7 +57,24 @@ void VectorAdjacencyMatrix::setValueAt(unsigned short row, unsigned short column
 {
   if (row >= size || column >= size)
     return;
-  values[static_cast<std::size_t>(row) * size + column] = value;
+  Row& r = rows[row];
+  for (std::size_t k = 0; k < r.size(); ++k)
+  {
+    if (r[k].first != column)
+      continue;
+    if (value != 0)
+    {
+      r[k].second = value;
+    }
+    else
+    {
+      r[k] = r.back();
+      r.pop_back();
+    }
+    return;
+  }
+  if (value != 0)
+    r.push_back(std::make_pair(column, value));
 }
 
 int VectorAdjacencyMatrix::getValueAt(const Vector3<short>& rowVoxel, const Vector3<short>& columnVoxel)
@@ -72,7 +89,10 @@ int VectorAdjacencyMatrix::getValueAt(unsigned short row, unsigned short column)
     std::cout << "Error in VectorAdjacencyMatrix::getValueAt(...): incorrect row or column value!" << std::endl;
     return 2147483647;
   }
-  return values[static_cast<std::size_t>(row) * size + column];
+  for (const std::pair<unsigned short, int>& entry : rows[row])
+    if (entry.first == column)
+      return entry.second;
+  return 0;
 }
 
 unsigned short VectorAdjacencyMatrix::getIndex(const Vector3<short>& voxel)
@@ -90,29 +110,24 @@ bool VectorAdjacencyMatrix::isConnected()
   const unsigned short n = size;
   if (n == 0)
     return true;
-  // Depth-first search from node 0 with an explicit stack of (node, next
-  // column to look at); it marks the nodes in the same order as the obvious
-  // recursion but needs no call stack proportional to the cluster size.
+  // Depth-first search from node 0 with an explicit stack, so the call stack
+  // does not grow with the cluster.
   std::vector<bool> marked(n, false);
-  std::vector<std::pair<unsigned short, unsigned int> > stack;
+  std::vector<unsigned short> stack(1, 0);
   marked[0] = true;
   unsigned int markedCount = 1;
-  stack.push_back(std::make_pair(static_cast<unsigned short>(0), 0u));
   while (!stack.empty())
   {
-    const unsigned short v = stack.back().first;
-    unsigned int w = stack.back().second;
-    while (w < n && (marked[w] || getValueAt(v, static_cast<unsigned short>(w)) <= 0))
-      ++w;
-    if (w >= n)
+    const unsigned short v = stack.back();
+    stack.pop_back();
+    for (const std::pair<unsigned short, int>& entry : rows[v])
     {
-      stack.pop_back();
-      continue;
+      if (entry.second <= 0 || marked[entry.first])
+        continue;
+      marked[entry.first] = true;
+      ++markedCount;
+      stack.push_back(entry.first);
     }
-    stack.back().second = w + 1;
-    marked[w] = true;
-    ++markedCount;
-    stack.push_back(std::make_pair(static_cast<unsigned short>(w), 0u));
   }
   return markedCount == n;
 }

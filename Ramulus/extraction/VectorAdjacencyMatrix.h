@@ -1,11 +1,16 @@
 #ifndef RAMULUS_EXTRACTION_VECTORADJACENCYMATRIX_H
 #define RAMULUS_EXTRACTION_VECTORADJACENCYMATRIX_H
 
-// A dense n x n matrix of 32-bit edge values over the voxels of a branching
-// cluster. Node i is the voxel at position i of the node list; entry
-// (row, column) is stored at row * n + column, all 0 after construction. An
-// index map finds the node index of a voxel; 65535 means "not in the list",
-// so a matrix holds at most 65535 nodes.
+// An n x n matrix of 32-bit edge values over the voxels of a branching
+// cluster. Node i is the voxel at position i of the node list; every entry is
+// 0 after construction. An index map finds the node index of a voxel; 65535
+// means "not in the list", so a matrix holds at most 65535 nodes.
+//
+// Storage is by rows of the non-zero entries only: a skeleton voxel touches
+// at most 26 others, so a cluster of n voxels holds O(n) entries, and a large
+// branching region (the surface a cavity in a segmentation thins to) costs
+// O(n) memory instead of n * n, and isConnected O(n + entries) instead of
+// n * n reads. The answers are those of the full matrix.
 //
 // Ownership: the matrix owns its values and its index map, not the node list,
 // which must outlive it (the BranchingCluster owns both).
@@ -18,6 +23,8 @@
 
 #include <cstddef>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class VectorAdjacencyMatrix
 {
@@ -39,6 +46,11 @@ public:
   // (depth-first, with an explicit stack; true for an empty matrix).
   virtual bool isConnected();
 
+  // The non-zero entries (column, value) of a row below n, in no particular
+  // order: the neighbour lists the cluster's graph searches walk.
+  typedef std::vector<std::pair<unsigned short, int> > Row;
+  const Row& getRow(unsigned short row) const { return rows[row]; }
+
   // Hash of a voxel over the six bytes of its components in memory order.
   struct VoxelHash
   {
@@ -50,7 +62,7 @@ private:
   VectorAdjacencyMatrix& operator=(const VectorAdjacencyMatrix&) = delete;
 
   unsigned short size;
-  int* values;
+  std::vector<Row> rows;
   ShortVectorList* nodeList;
   std::unordered_map<Vector3<short>, unsigned short, VoxelHash> indexMap;
 };

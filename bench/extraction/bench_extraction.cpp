@@ -6,6 +6,9 @@
 //  - for comparison, SelleSkeletonizer::skeletonize of the same phantom (run
 //    once per size, reported as the counter skeletonize_ms and as the ratio
 //    extraction / skeletonization, which should stay below 1).
+//  - getTree on a tube through a hollow ball (64^3 to 192^3): the ball's
+//    shell thins to a closed surface, one branching region of thousands of
+//    voxels, which the cluster reduction must handle in about linear time.
 // The cost should grow about linearly with the skeleton voxels: compare
 // ns_per_voxel and peak_B_per_voxel across the sizes.
 
@@ -18,12 +21,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <list>
 #include <map>
 #include <memory>
 #include <new>
+#include <utility>
 
 // --- heap accounting ---------------------------------------------------------
 // Every operator new of the process goes through here, so the peak of live
@@ -93,17 +98,30 @@ struct Thinned
   std::size_t vesselVoxels = 0;
 };
 
-Thinned& thinned(unsigned n)
+phantom::Phantom makePhantom(unsigned n, bool cavity)
 {
-  static std::map<unsigned, std::unique_ptr<Thinned> > cache;
-  std::unique_ptr<Thinned>& slot = cache[n];
+  if (cavity)
+  {
+    phantom::Phantom p = phantom::hollowSphere(n, 0.2f * n, 0.35f * n);
+    const phantom::Phantom tube = phantom::straightTube(n, 0.05f * n);
+    for (std::size_t i = 0; i < p.vessels.size(); ++i)
+      p.vessels[i] = static_cast<std::uint8_t>(p.vessels[i] | tube.vessels[i]);
+    return p;
+  }
+  phantom::Parameters q;
+  q.sizeX = q.sizeY = q.sizeZ = n;
+  q.seed = 2026;
+  return phantom::generate(q);
+}
+
+Thinned& thinned(unsigned n, bool cavity)
+{
+  static std::map<std::pair<unsigned, bool>, std::unique_ptr<Thinned> > cache;
+  std::unique_ptr<Thinned>& slot = cache[std::make_pair(n, cavity)];
   if (!slot)
   {
     slot.reset(new Thinned());
-    phantom::Parameters q;
-    q.sizeX = q.sizeY = q.sizeZ = n;
-    q.seed = 2026;
-    const phantom::Phantom p = phantom::generate(q);
+    const phantom::Phantom p = makePhantom(n, cavity);
     slot->vesselVoxels = p.vesselVoxels;
     slot->skeletonizer.reset(new SelleSkeletonizer(segmentationOf(p), false, false));
     const auto start = std::chrono::steady_clock::now();
@@ -118,10 +136,10 @@ Thinned& thinned(unsigned n)
   return *slot;
 }
 
-void run(benchmark::State& state, bool fromField)
+void run(benchmark::State& state, bool fromField, bool cavity = false)
 {
   const unsigned n = static_cast<unsigned>(state.range(0));
-  Thinned& t = thinned(n);
+  Thinned& t = thinned(n, cavity);
   const double skeletonVoxels = static_cast<double>(t.records.size());
   long long peak = 0;
   std::size_t vessels = 0;
@@ -156,9 +174,12 @@ void run(benchmark::State& state, bool fromField)
 
 void BM_getTree(benchmark::State& state) { run(state, false); }
 void BM_getTreeDF(benchmark::State& state) { run(state, true); }
+void BM_getTreeCavity(benchmark::State& state) { run(state, false, true); }
 } // namespace
 
 BENCHMARK(BM_getTree)->Arg(128)->Arg(256)->Arg(384)->Arg(512)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_getTreeDF)->Arg(128)->Arg(256)->Arg(384)->Arg(512)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_getTreeCavity)->Arg(64)->Arg(128)->Arg(192)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -366,4 +367,124 @@ TEST(BranchingClusterDeathTest, EndsTheProcessOnInvalidArguments)
     },
     ::testing::ExitedWithCode(1),
     "^BranchingCluster::isRemovableEdge\\(\\) :: ung" + umlaut + "ltiger Index " + umlaut + "bergeben! \n$");
+}
+
+namespace
+{
+// The reduction written out the plain way, as an oracle: a dense matrix, a
+// full connectivity test for every offered edge, the same heaps.
+struct ReferenceReduction
+{
+  struct Edge
+  {
+    float priority;
+    unsigned short a, b;
+  };
+  std::vector<V> nodes;
+  std::vector<int> m;
+  std::vector<Edge> heaps[6];
+
+  explicit ReferenceReduction(const std::vector<V>& n) : nodes(n), m(n.size() * n.size(), 0) {}
+  int& at(unsigned a, unsigned b) { return m[a * nodes.size() + b]; }
+  static bool below(const Edge& x, const Edge& y) { return x.priority < y.priority; }
+  void add(unsigned short a, unsigned short b, int type)
+  {
+    at(a, b) = type;
+    at(b, a) = type;
+    const V& s = nodes[0];
+    const float dx = static_cast<float>(s.x) - static_cast<float>((nodes[a].x + nodes[b].x) * 0.5);
+    const float dy = static_cast<float>(s.y) - static_cast<float>((nodes[a].y + nodes[b].y) * 0.5);
+    const float dz = static_cast<float>(s.z) - static_cast<float>((nodes[a].z + nodes[b].z) * 0.5);
+    const float xy = dx * dx + dy * dy;
+    if (type >= 1 && type <= 4)
+    {
+      heaps[type].push_back(Edge{xy + dz * dz, a, b});
+      std::push_heap(heaps[type].begin(), heaps[type].end(), below);
+    }
+  }
+  bool connected()
+  {
+    std::vector<bool> seen(nodes.size(), false);
+    std::vector<unsigned> todo(1, 0);
+    seen[0] = true;
+    size_t count = 1;
+    while (!todo.empty())
+    {
+      const unsigned v = todo.back();
+      todo.pop_back();
+      for (unsigned w = 0; w < nodes.size(); ++w)
+        if (at(v, w) > 0 && !seen[w])
+        {
+          seen[w] = true;
+          ++count;
+          todo.push_back(w);
+        }
+    }
+    return count == nodes.size();
+  }
+  unsigned reduce()
+  {
+    unsigned count = 0;
+    for (int type : {4, 3, 2, 1})
+      while (!heaps[type].empty())
+      {
+        std::pop_heap(heaps[type].begin(), heaps[type].end(), below);
+        const Edge e = heaps[type].back();
+        heaps[type].pop_back();
+        const int saved = at(e.a, e.b);
+        at(e.a, e.b) = at(e.b, e.a) = 0;
+        const bool removable = connected();
+        at(e.a, e.b) = at(e.b, e.a) = saved;
+        if (removable)
+        {
+          at(e.a, e.b) = at(e.b, e.a) = 0;
+          ++count;
+        }
+      }
+    return count;
+  }
+};
+} // namespace
+
+TEST(BranchingCluster, ReducesRandomBlobsExactlyLikeTheDenseReference)
+{
+  std::mt19937 random(20261224);
+  for (int round = 0; round < 60; ++round)
+  {
+    // A random blob in a 6x6x6 box; about a fifth of its voxels are exits.
+    std::vector<V> nodes;
+    std::vector<bool> exit;
+    const double fill = 0.25 + 0.05 * (round % 8);
+    for (short z = 0; z < 6; ++z)
+      for (short y = 0; y < 6; ++y)
+        for (short x = 0; x < 6; ++x)
+          if (std::uniform_real_distribution<double>(0, 1)(random) < fill)
+          {
+            nodes.push_back(V(x, y, z));
+            exit.push_back(std::uniform_real_distribution<double>(0, 1)(random) < 0.2);
+          }
+    if (nodes.empty())
+      continue;
+    std::shuffle(nodes.begin() + 1, nodes.end(), random);
+    exit[0] = false;
+    BranchingCluster cluster(new ShortVectorList(nodes));
+    ReferenceReduction reference(nodes);
+    // Every adjacency from both sides, as the path finder adds them.
+    for (unsigned short a = 0; a < nodes.size(); ++a)
+      for (unsigned short b = 0; b < nodes.size(); ++b)
+      {
+        const int d = cityBlock(nodes[a], nodes[b]);
+        const bool touching = a != b && std::abs(nodes[a].x - nodes[b].x) <= 1 &&
+                              std::abs(nodes[a].y - nodes[b].y) <= 1 && std::abs(nodes[a].z - nodes[b].z) <= 1;
+        if (!touching || (exit[a] && exit[b]))
+          continue;
+        const int type = (exit[a] || exit[b]) ? EXIT_EDGE : d;
+        cluster.addEdge(a, b, static_cast<EdgeType>(type));
+        reference.add(a, b, type);
+      }
+    ASSERT_EQ(cluster.reduceEdges(), reference.reduce()) << "round " << round;
+    for (unsigned short a = 0; a < nodes.size(); ++a)
+      for (unsigned short b = 0; b < nodes.size(); ++b)
+        ASSERT_EQ(static_cast<int>(cluster.getEdge(a, b)), reference.at(a, b)) << "round " << round;
+  }
 }

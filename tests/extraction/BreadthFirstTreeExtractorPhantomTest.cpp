@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <list>
@@ -296,6 +297,16 @@ phantom::Phantom tree11() { return randomTree(11, 1.0f, 1.0f, 1.0f); }
 phantom::Phantom anisotropic3() { return randomTree(3, 0.8f, 0.8f, 1.5f); }
 phantom::Phantom anisotropic12() { return randomTree(12, 0.8f, 0.8f, 1.5f); }
 phantom::Phantom twoTrees() { return randomTree(5, 1.0f, 1.0f, 1.0f, 2); }
+// A tube through a hollow ball: the ball's shell thins to a closed surface,
+// one branching region of about 1500 voxels between the two tube ends.
+phantom::Phantom cavity()
+{
+  phantom::Phantom p = phantom::hollowSphere(48, 9.6f, 16.8f);
+  const phantom::Phantom tube = phantom::straightTube(48, 2.0f);
+  for (size_t i = 0; i < p.vessels.size(); ++i)
+    p.vessels[i] = static_cast<std::uint8_t>(p.vessels[i] | tube.vessels[i]);
+  return p;
+}
 
 class ExtractionOnPhantoms : public ::testing::TestWithParam<PhantomCase>
 {
@@ -355,7 +366,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PhantomCase{"tree7", tree7, RANDOM_TREE, 0, 0}, PhantomCase{"tree11", tree11, RANDOM_TREE, 0, 0},
                     PhantomCase{"anisotropic3", anisotropic3, RANDOM_TREE, 0, 0},
                     PhantomCase{"anisotropic12", anisotropic12, RANDOM_TREE, 0, 0},
-                    PhantomCase{"twoTrees", twoTrees, PROPERTIES, 0, 0}),
+                    PhantomCase{"twoTrees", twoTrees, PROPERTIES, 0, 0},
+                    PhantomCase{"cavity", cavity, PROPERTIES, 0, 0}),
   [](const ::testing::TestParamInfo<PhantomCase>& info) { return info.param.name; });
 
 TEST(ExtractionOnPhantoms, ClosesTheTorusWithTwoChildrenPointingAtEachOther)
