@@ -78,6 +78,16 @@ int main(int argc, char** argv)
     return 0;
   }
 
+#if defined(Q_OS_LINUX)
+  // Without a display Qt would abort; say what is missing instead.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+  {
+    std::cerr << "workbench: no display (DISPLAY is not set); start it on a desktop or under xvfb-run" << std::endl;
+    return 1;
+  }
+#endif
+
   // VTK's render window needs its OpenGL format before the application
   // creates any window.
   QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());

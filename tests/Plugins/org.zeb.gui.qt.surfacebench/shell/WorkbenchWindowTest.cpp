@@ -265,7 +265,7 @@ TEST(WorkbenchCommandLine, ListsTheDeclaredViewsWithoutADisplay)
             "Surface Bench\torg.zorv.views.surfacebench\torg.zeb.gui.qt.surfacebench_QzorvSurfaceBenchView\n");
 }
 
-TEST(WorkbenchCommandLine, RefusesAnEmptyPluginFolderAndUnknownOptions)
+TEST(WorkbenchCommandLine, RefusesAnEmptyPluginFolderUnknownOptionsAndAMissingDisplay)
 {
   const QString empty = QString(WINDOW_TEST_OUTPUT_DIR) + "/empty_plugin_folder";
   QDir().mkpath(empty);
@@ -278,10 +278,16 @@ TEST(WorkbenchCommandLine, RefusesAnEmptyPluginFolderAndUnknownOptions)
     {{"--plugins", empty, "--list-views"}, 1, "workbench: no plug-in found in"},
     {{"--frobnicate"}, 2, "workbench: unknown option --frobnicate\nusage: workbench [options]"},
     {{"--reference"}, 2, "workbench: --reference needs a value"},
+    {{"--plugins", SURFACEBENCH_PLUGIN_DIR}, 1, "workbench: no display (DISPLAY is not set)"},
   };
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("DISPLAY");
+  environment.remove("WAYLAND_DISPLAY");
+  environment.remove("QT_QPA_PLATFORM");
   for (const auto& c : cases)
   {
     QProcess workbench;
+    workbench.setProcessEnvironment(environment);
     workbench.start(WORKBENCH_EXECUTABLE, c.arguments);
     ASSERT_TRUE(workbench.waitForFinished(60000));
     EXPECT_EQ(workbench.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString();
