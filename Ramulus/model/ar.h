@@ -85,18 +85,22 @@ public:
   bool operator<(const ar& other) const { return std::less<T*>()(ptr, other.ptr); }
 
 private:
+  static void* keyOf(T* p) { return const_cast<void*>(static_cast<const void*>(p)); }
+
   void acquire()
   {
     if (ptr != nullptr)
-      ++counter[static_cast<void*>(ptr)];
+      ++counter[keyOf(ptr)];
   }
 
+  // Drops this handle's count; the handle is empty afterwards.
   void release()
   {
     if (ptr == nullptr)
       return;
-    void* key = static_cast<void*>(ptr);
     T* doomed = ptr;
+    ptr = nullptr;
+    void* key = keyOf(doomed);
     if (--counter[key] == 0)
     {
       counter.erase(key);
