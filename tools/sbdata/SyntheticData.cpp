@@ -251,27 +251,28 @@ bool writeStlBinary(const Mesh& mesh, const std::string& path)
   return !out.fail();
 }
 
-bool writePng(const std::string& path, int width, int height, int channels, const std::vector<std::uint8_t>& pixels)
+namespace
 {
-  if (width < 1 || height < 1 || (channels != 1 && channels != 3 && channels != 4) ||
-      pixels.size() != static_cast<std::size_t>(width) * height * channels)
-    return false;
+// Writes PNG chunks around raw sample bytes (rows from the top row).
+bool writePngFile(const std::string& path, int width, int height, int bitDepth, int colorType, int samplesPerPixel,
+                  const std::uint8_t* samples)
+{
   std::string png("\x89PNG\r\n\x1a\n", 8);
   std::string ihdr;
   putU32(ihdr, static_cast<std::uint32_t>(width));
   putU32(ihdr, static_cast<std::uint32_t>(height));
-  ihdr.push_back(8);
-  ihdr.push_back(static_cast<char>(channels == 1 ? 0 : channels == 3 ? 2 : 6));
+  ihdr.push_back(static_cast<char>(bitDepth));
+  ihdr.push_back(static_cast<char>(colorType));
   ihdr.append(3, '\0');
   putChunk(png, "IHDR", ihdr);
 
   // Raw scanlines (filter type 0), then zlib with stored deflate blocks.
   std::string raw;
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * channels;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * samplesPerPixel * (bitDepth / 8);
   for (int row = 0; row < height; ++row)
   {
     raw.push_back('\0');
-    raw.append(reinterpret_cast<const char*>(pixels.data()) + row * rowBytes, rowBytes);
+    raw.append(reinterpret_cast<const char*>(samples) + row * rowBytes, rowBytes);
   }
   std::string z("\x78\x01", 2);
   std::size_t offset = 0;
@@ -303,6 +304,28 @@ bool writePng(const std::string& path, int width, int height, int channels, cons
   out << png;
   out.close();
   return !out.fail();
+}
+} // namespace
+
+bool writePng(const std::string& path, int width, int height, int channels, const std::vector<std::uint8_t>& pixels)
+{
+  if (width < 1 || height < 1 || (channels != 1 && channels != 3 && channels != 4) ||
+      pixels.size() != static_cast<std::size_t>(width) * height * channels)
+    return false;
+  return writePngFile(path, width, height, 8, channels == 1 ? 0 : channels == 3 ? 2 : 6, channels, pixels.data());
+}
+
+bool writePng16(const std::string& path, int width, int height, const std::vector<std::uint16_t>& pixels)
+{
+  if (width < 1 || height < 1 || pixels.size() != static_cast<std::size_t>(width) * height)
+    return false;
+  std::vector<std::uint8_t> bytes;
+  for (std::uint16_t value : pixels)
+  {
+    bytes.push_back(static_cast<std::uint8_t>(value >> 8)); // PNG samples are big-endian
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+  }
+  return writePngFile(path, width, height, 16, 0, 1, bytes.data());
 }
 
 bool writeMps(const std::string& path, const std::vector<Vec3>& points)

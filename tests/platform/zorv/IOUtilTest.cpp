@@ -71,6 +71,16 @@ TEST_F(IOFixture, LoadsPngWithRowZeroAsTheFirstStoredRowAndTheFirstChannel)
   }
 }
 
+TEST_F(IOFixture, LoadsSixteenBitPngWithItsFullValues)
+{
+  ASSERT_TRUE(sbdata::writePng16(dir + "/deep.png", 2, 2, {0, 300, 65535, 1}));
+  zorv::Image::Pointer image = zorv::IOUtil::LoadImage(dir + "/deep.png");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(pixel(image, 1, 0), 300);
+  EXPECT_EQ(pixel(image, 0, 1), 65535);
+  EXPECT_EQ(pixel(image, 1, 1), 1);
+}
+
 TEST_F(IOFixture, GivesNullForImagesThatCannotBeRead)
 {
   write("text.png", "not an image");
