@@ -27,6 +27,8 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,6 +41,7 @@ struct Result
   std::size_t objects = 0;
   std::size_t skeleton = 0;
   double seconds = 0.0;
+  double userSeconds = 0.0, systemSeconds = 0.0;
   double peakBytes = 0.0;
   double skimageSeconds = -1.0;
   std::size_t skimageSkeleton = 0;
@@ -97,6 +100,20 @@ double runSkimage(const std::string& path, int size, std::size_t& skeleton)
   return seconds;
 }
 
+// Touches and releases `bytes` of fresh memory before each run, so that the first-touch
+// cost of memory the system has never handed out (large on virtual machines,
+// where the host backs guest pages lazily) falls on neither peer's timing.
+void warmMemory(std::size_t bytes)
+{
+  char* p = static_cast<char*>(std::malloc(bytes));
+  if (p == nullptr)
+    return;
+  for (std::size_t i = 0; i < bytes; i += 4096)
+    p[i] = 1;
+  benchmark::DoNotOptimize(p);
+  std::free(p);
+}
+
 void BM_SelleSkeletonize(benchmark::State& state)
 {
   const int size = int(state.range(0));
@@ -115,6 +132,7 @@ void BM_SelleSkeletonize(benchmark::State& state)
   const std::size_t voxels = std::size_t(size) * size * size;
   for (auto _ : state)
   {
+    warmMemory(voxels * 8);
     const bool peakKnown = resetPeak();
     const double baseline = procStatus("VmRSS:");
     zorvIpPicDescriptor* pic = zorvIpPicNew();
@@ -130,9 +148,15 @@ void BM_SelleSkeletonize(benchmark::State& state)
     zorvIpPicDescriptor* field = nullptr;
     {
       SelleSkeletonizer s(pic, true, false);
+      rusage before, after;
+      getrusage(RUSAGE_SELF, &before);
       const auto start = std::chrono::steady_clock::now();
       s.skeletonize();
       const auto stop = std::chrono::steady_clock::now();
+      getrusage(RUSAGE_SELF, &after);
+      const auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+      r.userSeconds = seconds(after.ru_utime) - seconds(before.ru_utime);
+      r.systemSeconds = seconds(after.ru_stime) - seconds(before.ru_stime);
       r.seconds = std::chrono::duration<double>(stop - start).count();
       r.skeleton = s.getSkeletalVoxels()->size();
       field = s.getDistanceFieldPic();
@@ -161,20 +185,6 @@ void BM_SelleSkeletonize(benchmark::State& state)
   results.push_back(r);
 }
 
-// Touches and releases `bytes` of fresh memory once, so that the first-touch
-// cost of memory the system has never handed out (large on virtual machines,
-// where the host backs guest pages lazily) falls on neither peer's timing.
-void warmMemory(std::size_t bytes)
-{
-  char* p = static_cast<char*>(std::malloc(bytes));
-  if (p == nullptr)
-    return;
-  for (std::size_t i = 0; i < bytes; i += 4096)
-    p[i] = 1;
-  benchmark::DoNotOptimize(p);
-  std::free(p);
-}
-
 std::vector<int> sizes()
 {
   std::vector<int> s;
@@ -190,14 +200,14 @@ std::vector<int> sizes()
 void summary()
 {
   std::printf("\nSelleSkeletonizer::skeletonize vs scikit-image skeletonize (single thread)\n");
-  std::printf("%6s %10s %9s %12s %9s %9s %9s %9s %8s\n", "size", "objects", "time_s", "objects/s", "peak_MB",
-              "budget_MB", "B/objvox", "skimage_s", "ratio");
+  std::printf("%6s %10s %9s %7s %7s %12s %9s %9s %9s %9s %8s\n", "size", "objects", "time_s", "user_s", "sys_s",
+              "objects/s", "peak_MB", "budget_MB", "B/objvox", "skimage_s", "ratio");
   for (const Result& r : results)
   {
     const double voxels = double(r.size) * r.size * r.size;
     const double budget = 5.0 * voxels + 150.0 * double(r.objects);
-    std::printf("%6d %10zu %9.3f %12.0f %9.1f %9.1f %9.1f %9.3f %8.2f%s\n", r.size, r.objects, r.seconds,
-                double(r.objects) / r.seconds, r.peakBytes / 1e6, budget / 1e6,
+    std::printf("%6d %10zu %9.3f %7.3f %7.3f %12.0f %9.1f %9.1f %9.1f %9.3f %8.2f%s\n", r.size, r.objects,
+                r.seconds, r.userSeconds, r.systemSeconds, double(r.objects) / r.seconds, r.peakBytes / 1e6, budget / 1e6,
                 (r.peakBytes - 5.0 * voxels) / double(r.objects), r.skimageSeconds,
                 r.skimageSeconds > 0 ? r.skimageSeconds / r.seconds : 0.0,
                 r.peakBytes > budget ? "  OVER MEMORY BUDGET" : "");
@@ -217,10 +227,6 @@ void summary()
 
 int main(int argc, char** argv)
 {
-  int largest = 0;
-  for (int size : sizes())
-    largest = std::max(largest, size);
-  warmMemory(std::size_t(largest) * largest * largest * 8);
   for (int size : sizes())
     benchmark::RegisterBenchmark("SelleSkeletonizer/skeletonize", BM_SelleSkeletonize)
         ->Arg(size)
