@@ -37,9 +37,10 @@ Surface::Pointer IOUtil::LoadSurface(const std::string& path)
   vtkNew<vtkSTLReader> reader;
   reader->SetFileName(path.c_str());
   // A broken file must not print VTK error windows or lines.
-  reader->GlobalWarningDisplayOff();
+  const int warnings = vtkObject::GetGlobalWarningDisplay();
+  vtkObject::GlobalWarningDisplayOff();
   reader->Update();
-  reader->GlobalWarningDisplayOn();
+  vtkObject::SetGlobalWarningDisplay(warnings);
   vtkPolyData* output = reader->GetOutput();
   if (reader->GetErrorCode() != 0 || !output || output->GetNumberOfCells() == 0)
     return nullptr;
@@ -71,9 +72,10 @@ bool IOUtil::SaveSurface(const Surface* surface, const std::string& path)
   writer->SetInputConnection(triangles->GetOutputPort());
   writer->SetFileName(path.c_str());
   writer->SetFileTypeToBinary();
-  writer->GlobalWarningDisplayOff();
+  const int warnings = vtkObject::GetGlobalWarningDisplay();
+  vtkObject::GlobalWarningDisplayOff();
   const int ok = writer->Write();
-  writer->GlobalWarningDisplayOn();
+  vtkObject::SetGlobalWarningDisplay(warnings);
   return ok == 1 && writer->GetErrorCode() == 0;
 }
 
