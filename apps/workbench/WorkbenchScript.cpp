@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
+#include <QWindow>
 
 #include <vtkPolyData.h>
 
@@ -154,8 +155,20 @@ void WorkbenchScript::Start()
   {
     m_DialogGuard->start();
   }
-  // Give the window time to be mapped and painted once.
-  QTimer::singleShot(500, this, SLOT(Act()));
+  // Act once the window is on screen (or after ten seconds at most).
+  QTimer::singleShot(100, this, SLOT(WaitForWindow()));
+}
+
+void WorkbenchScript::WaitForWindow()
+{
+  QWindow* handle = m_Window.windowHandle();
+  if ((handle && handle->isExposed()) || ++m_Waits >= 100)
+  {
+    // One more moment for the first paint.
+    QTimer::singleShot(300, this, SLOT(Act()));
+    return;
+  }
+  QTimer::singleShot(100, this, SLOT(WaitForWindow()));
 }
 
 void WorkbenchScript::Act()
@@ -265,6 +278,8 @@ bool WorkbenchScript::PressRun()
 
 bool WorkbenchScript::SaveScreenshot()
 {
+  // Render the scene now, so that the picture shows its current state.
+  m_Window.GetMultiWidget()->Render();
   const QImage image = m_Window.grab().toImage();
   return !image.isNull() && image.save(m_Options.screenshot, "PNG");
 }

@@ -54,6 +54,7 @@ public:
   int ExitCode() const { return m_ExitCode; }
 
 private slots:
+  void WaitForWindow();
   void Act();
   void Finish();
   void CloseModalDialog();
@@ -72,6 +73,7 @@ private:
   QStringList m_Failures;
   QStringList m_AfterRun;
   bool m_Ran = false;
+  int m_Waits = 0;
   int m_ExitCode = 0;
 };
 
