@@ -4,8 +4,12 @@
 #include "extraction/VectorAdjacencyMatrix.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 BranchingCluster::BranchingCluster(ShortVectorList* nodes)
   : matrix(nullptr), nodeList(nullptr), connectedState(-1), searchStamp(0)
@@ -197,25 +201,88 @@ void BranchingCluster::removeEdge(const Vector3<short>& p, const Vector3<short>&
 
 unsigned int BranchingCluster::reduceEdges()
 {
+  // The edges are offered queue by queue (EXIT_EDGE, N26_EDGE, N18_EDGE,
+  // N6_EDGE), greatest priority first, and each goes when the cluster stays
+  // connected without it. That order is fixed before anything is removed, so
+  // the outcome is computed from it directly instead of with a connectivity
+  // test per edge:
+  // - a cluster that is not connected stays so without any edge: nothing is
+  //   removed and nothing counted;
+  // - otherwise an edge that is a bridge when first offered stays one (edges
+  //   are only ever removed), and one that is not goes at that offer. This
+  //   "delete unless it disconnects" pass keeps exactly the spanning tree
+  //   that joining the pairs in the reverse order of their first offer gives
+  //   (union-find), with the pairs that are never offered (OTHER_EDGE) joined
+  //   first, since they always stay;
+  // - every offer of a pair without an edge counts as a removal (the cluster
+  //   is connected throughout).
   static const int order[4] = {EXIT_EDGE, N26_EDGE, N18_EDGE, N6_EDGE};
-  unsigned int count = 0;
+  std::vector<std::pair<unsigned short, unsigned short> > offers;
   for (int type : order)
   {
     EdgePriorityQueue& queue = queueOf(type);
     while (PriorityEdge* edge = queue.pop())
     {
-      const unsigned short a = edge->getFirstIndex();
-      const unsigned short b = edge->getSecondIndex();
-      if (isRemovableEdge(a, b))
-      {
-        // The cluster stays connected without the edge (or was not
-        // connected before and still is not).
-        const int state = connectedState;
-        removeEdge(a, b);
-        connectedState = state;
-        ++count;
-      }
+      offers.push_back(std::make_pair(edge->getFirstIndex(), edge->getSecondIndex()));
       delete edge;
+    }
+  }
+  if (offers.empty() || !matrix->isConnected())
+    return 0;
+  connectedState = 1;
+
+  const unsigned short n = matrix->getSize();
+  auto pairKey = [](unsigned short a, unsigned short b) {
+    return a < b ? (static_cast<std::uint32_t>(a) << 16) | b : (static_cast<std::uint32_t>(b) << 16) | a;
+  };
+  // First offer of every pair that holds an edge now.
+  std::unordered_map<std::uint32_t, std::size_t> firstOffer;
+  firstOffer.reserve(offers.size());
+  for (std::size_t i = 0; i < offers.size(); ++i)
+    if (matrix->getValueAt(offers[i].first, offers[i].second) > 0)
+      firstOffer.insert(std::make_pair(pairKey(offers[i].first, offers[i].second), i));
+
+  std::vector<unsigned short> parent(n);
+  for (unsigned int v = 0; v < n; ++v)
+    parent[v] = static_cast<unsigned short>(v);
+  auto root = [&parent](unsigned short v) {
+    while (parent[v] != v)
+    {
+      parent[v] = parent[parent[v]];
+      v = parent[v];
+    }
+    return v;
+  };
+  // Pairs that are never offered always stay.
+  for (unsigned int v = 0; v < n; ++v)
+    for (const std::pair<unsigned short, int>& e : matrix->getRow(static_cast<unsigned short>(v)))
+      if (e.second > 0 && firstOffer.find(pairKey(static_cast<unsigned short>(v), e.first)) == firstOffer.end())
+        parent[root(static_cast<unsigned short>(v))] = root(e.first);
+  // Offered pairs in the reverse order of their first offer: a pair that
+  // joins two parts stays, any other goes at its first offer.
+  std::vector<bool> goes(offers.size(), false);
+  for (std::size_t i = offers.size(); i-- > 0;)
+  {
+    const std::unordered_map<std::uint32_t, std::size_t>::const_iterator first =
+      firstOffer.find(pairKey(offers[i].first, offers[i].second));
+    if (first == firstOffer.end() || first->second != i)
+      continue;
+    const unsigned short ra = root(offers[i].first), rb = root(offers[i].second);
+    if (ra == rb)
+      goes[i] = true;
+    else
+      parent[ra] = rb;
+  }
+
+  unsigned int count = 0;
+  for (std::size_t i = 0; i < offers.size(); ++i)
+  {
+    const unsigned short a = offers[i].first, b = offers[i].second;
+    if (goes[i] || matrix->getValueAt(a, b) <= 0)
+    {
+      removeEdge(a, b);
+      connectedState = 1;
+      ++count;
     }
   }
   return count;

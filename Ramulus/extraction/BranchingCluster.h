@@ -16,9 +16,12 @@
 //
 // isRemovableEdge answers whether the cluster is connected without the pair,
 // exactly; it finds out by searching for another way between the pair's two
-// ends (the cluster's connectivity itself is tested once and then kept), so a
-// reduction costs about the number of edges times a small local search
-// rather than a full connectivity test per edge.
+// ends (the cluster's connectivity itself is tested once and then kept).
+// reduceEdges removes exactly the edges that offering each one in turn to
+// isRemovableEdge would remove, but computes them from the fixed offering
+// order with a union-find pass (see there), in about linear time, so a large
+// branching region (the surface a cavity in a segmentation thins to) costs no
+// more per voxel than a small one.
 //
 // The class knows nothing of volumes or labels: voxels are coordinates and
 // nodes are indices into the voxel list (the seed is node 0). Every voxel
@@ -63,7 +66,8 @@ public:
   virtual void removeEdge(unsigned short a, unsigned short b);
   virtual void removeEdge(const Vector3<short>& p, const Vector3<short>& q);
   // Empties all four queues, deleting every edge it pops; answers the number
-  // of edges removed from the matrix.
+  // of offered edges found removable (an offer of a pair that holds no edge
+  // any more counts too).
   virtual unsigned int reduceEdges();
   // The voxels joined to the given voxel by any edge, in node order. The
   // caller owns the new list.

@@ -449,7 +449,7 @@ struct ReferenceReduction
 TEST(BranchingCluster, ReducesRandomBlobsExactlyLikeTheDenseReference)
 {
   std::mt19937 random(20261224);
-  for (int round = 0; round < 60; ++round)
+  for (int round = 0; round < 80; ++round)
   {
     // A random blob in a 6x6x6 box; about a fifth of its voxels are exits.
     std::vector<V> nodes;
@@ -478,10 +478,30 @@ TEST(BranchingCluster, ReducesRandomBlobsExactlyLikeTheDenseReference)
                               std::abs(nodes[a].y - nodes[b].y) <= 1 && std::abs(nodes[a].z - nodes[b].z) <= 1;
         if (!touching || (exit[a] && exit[b]))
           continue;
-        const int type = (exit[a] || exit[b]) ? EXIT_EDGE : d;
+        // Now and then a pair is never queued (OTHER_EDGE) or added again
+        // with another type (two queued copies, the matrix holds the last).
+        int type = (exit[a] || exit[b]) ? EXIT_EDGE : d;
+        if (round % 3 == 1 && (a * 7 + b) % 11 == 0)
+          type = OTHER_EDGE;
         cluster.addEdge(a, b, static_cast<EdgeType>(type));
         reference.add(a, b, type);
+        if (round % 4 == 2 && (a + b) % 5 == 0)
+        {
+          cluster.addEdge(a, b, N18_EDGE);
+          reference.add(a, b, N18_EDGE);
+        }
       }
+    // isRemovableEdge on its own, for some pairs, against the full test.
+    for (int probe = 0; probe < 20; ++probe)
+    {
+      const unsigned short a = static_cast<unsigned short>(random() % nodes.size());
+      const unsigned short b = static_cast<unsigned short>(random() % nodes.size());
+      const int saved = reference.at(a, b);
+      reference.at(a, b) = reference.at(b, a) = 0;
+      const bool expected = reference.connected();
+      reference.at(a, b) = reference.at(b, a) = saved;
+      ASSERT_EQ(cluster.isRemovableEdge(a, b), expected) << "round " << round;
+    }
     ASSERT_EQ(cluster.reduceEdges(), reference.reduce()) << "round " << round;
     for (unsigned short a = 0; a < nodes.size(); ++a)
       for (unsigned short b = 0; b < nodes.size(); ++b)
