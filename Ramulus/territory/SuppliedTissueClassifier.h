@@ -17,7 +17,10 @@
 // transform M (4 x 4, row-major, identity by default): p' = M * (p, 1), only
 // the first three rows used, formed in double and narrowed to float.
 // Distances are Euclidean, in the units of that space. Ties between equally
-// near samples go to the sample listed first by the sampler.
+// near samples go to the sample listed first by the sampler. A tissue voxel
+// whose position is not finite (NaN or infinite spacing or origin) gets
+// vessel id 0 and a NaN distance; samples that the transform leaves with a
+// non-finite coordinate are refused by the estimator.
 //
 // Pieces (strategy objects, all replaceable):
 //   sampler    lists the tree's samples (default EntireVesselTreeSampler);
