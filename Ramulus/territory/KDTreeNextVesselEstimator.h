@@ -34,8 +34,9 @@
 // owned).
 //
 // Allocation: the query point and the result buffers are allocated once per
-// list and reused, so a query allocates nothing of ours (ANN itself keeps a
-// small per-search candidate heap).
+// list and reused, so a query allocates nothing of ours. (ANN's annkSearch
+// itself allocates and frees a small candidate heap inside every search;
+// its public interface offers no way to reuse one.)
 //
 // Error policy: setDistanceMeasure and setVesselElementList refuse bad
 // arguments with std::runtime_error (messages quoted in the .cpp) and leave
