@@ -188,6 +188,19 @@ TEST_F(RunFixture, ValidatesAGeneratedDataSetWithTheKnownNumbers)
     EXPECT_FLOAT_EQ(it->coverage, truth.expectedCoverage) << truth.name;
     EXPECT_TRUE(logged(0, "Validation of " + truth.name + "_result.xyz is completed"));
   }
+  // Each completion line stands between two lines of 56 "!".
+  const std::string bar(56, '!');
+  int completions = 0;
+  for (std::size_t i = 0; i < logs.size(); ++i)
+    if (logs[i].second.rfind("Validation of ", 0) == 0)
+    {
+      ++completions;
+      ASSERT_GT(i, 0u);
+      ASSERT_LT(i + 1, logs.size());
+      EXPECT_EQ(logs[i - 1], std::make_pair(0, bar));
+      EXPECT_EQ(logs[i + 1], std::make_pair(0, bar));
+    }
+  EXPECT_EQ(completions, 5);
 
   // The result file: header, rows in mapping order, the overall blocks, one
   // more line end.
