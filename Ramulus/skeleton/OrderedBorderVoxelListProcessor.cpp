@@ -65,6 +65,19 @@ void OrderedBorderVoxelListProcessor::voxelChanged(short x, short y, short z)
 {
   if (!settled)
     return;
+  const int sx = int(volume->getSizeX()), sy = int(volume->getSizeY()), sz = int(volume->getSizeZ());
+  if (x >= 1 && y >= 1 && z >= 1 && x <= sx - 2 && y <= sy - 2 && z <= sz - 2)
+  {
+    // Away from the faces: nine rows of three bits.
+    const std::size_t row = std::size_t(sx), plane = row * std::size_t(sy);
+    const std::size_t centre = plane * std::size_t(z) + row * std::size_t(y) + std::size_t(x);
+    for (std::size_t start : {centre - plane - row - 1, centre - plane - 1, centre - plane + row - 1,
+                              centre - row - 1, centre - 1, centre + row - 1, centre + plane - row - 1,
+                              centre + plane - 1, centre + plane + row - 1})
+      for (std::size_t i = start; i < start + 3; ++i)
+        settled[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
+    return;
+  }
   for (int dz = -1; dz <= 1; ++dz)
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)

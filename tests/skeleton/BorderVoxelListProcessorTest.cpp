@@ -172,6 +172,28 @@ TEST(OrderedBorderVoxelListProcessor, SimplePointSetterKeepsTheOldEvaluatorAlive
   EXPECT_EQ(borderDeaths, 2);
 }
 
+TEST(OrderedBorderVoxelListProcessor, TestsASettledVoxelAgainOnceAChangeNearItIsReported)
+{
+  // The middle of a line is not simple; with a voxel added beside it, it is.
+  for (bool report : {true, false})
+  {
+    Fixture f(support::picWithBox(5, 4, 3, 1, 3, 1, 1, 1, 1));
+    OrderedBorderVoxelListProcessor processor(&f.volume, &f.field, true);
+    f.records.emplace_back(new DistancePoint3D(2, 1, 1, 0, 0, 0));
+    DistancePoint3DList middle = {f.records.back().get()};
+    std::unique_ptr<DistancePoint3DList> kept(processor.process(&middle));
+    EXPECT_EQ(processor.getDeletedCount(), 0);
+    support::set(f.pic, 2, 2, 1);
+    if (report)
+      processor.voxelChanged(2, 2, 1);
+    else
+      processor.forgetEvaluations();
+    kept.reset(processor.process(&middle));
+    EXPECT_EQ(processor.getDeletedCount(), 1) << report;
+    EXPECT_EQ(support::get(f.pic, 2, 1, 1), 0) << report;
+  }
+}
+
 TEST(BorderVoxelListProcessorDeathTest, RefusesANullAccessorWithTheLatin1Message)
 {
   Fixture f(support::newPic(3, 3, 3));

@@ -5,6 +5,8 @@
 #include "TopologyOracles.h"
 #include "VesselPhantom.h"
 #include "skeleton/CleaningSelleSkeletonizer.h"
+#include "skeleton/OrderedBorderVoxelListProcessor.h"
+#include "skeleton/SelleSimplePointEvaluator.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,48 @@ TEST(CleaningSelleSkeletonizer, KeepsTheTopologyOfTubesButOpensTheHollowSphere)
     for (const DistancePoint3D* p : *s.getSkeletalVoxels())
       EXPECT_EQ(p->getDistance(), s.getDistanceField()->getVoxel(p->getX(), p->getY(), p->getZ())) << c.name;
   }
+}
+
+// The default simple-point test behind another class: the processor then
+// tests every voxel every time instead of remembering settled ones.
+struct PlainSimple : SimplePointEvaluator
+{
+  bool isSimple(const unsigned char* n) override { return inner.isSimple(n); }
+  SelleSimplePointEvaluator inner;
+};
+
+TEST(OrderedBorderVoxelListProcessor, RememberingSettledVoxelsGivesExactlyTheResultOfTestingEveryTime)
+{
+  phantom::Parameters par;
+  par.sizeX = par.sizeY = par.sizeZ = 64;
+  par.seed = 13;
+  const phantom::Phantom shapes[] = {phantom::generate(par), phantom::hollowSphere(20, 4.0f, 7.0f),
+                                     phantom::solidBlock(16, 9, 6, 4)};
+  for (const phantom::Phantom& p : shapes)
+    for (unsigned cleaning : {0u, 4u})
+    {
+      std::vector<std::uint8_t> remembered, tested;
+      std::vector<float> fieldRemembered, fieldTested;
+      for (bool plain : {false, true})
+      {
+        Cleaning c(support::picFromPhantom(p), cleaning);
+        if (plain)
+        {
+          BorderVoxelListProcessor* processor = c.getBorderVoxelListProcessor();
+          std::unique_ptr<SimplePointEvaluator> original(processor->getSimplePointEvaluator());
+          processor->setSimplePointEvaluator(new PlainSimple());
+        }
+        testing::internal::CaptureStdout();
+        c.skeletonize();
+        testing::internal::GetCapturedStdout();
+        const std::uint8_t* v = static_cast<const std::uint8_t*>(c.getVolumePic()->data);
+        const float* f = static_cast<const float*>(c.getDistanceFieldPic()->data);
+        (plain ? tested : remembered).assign(v, v + p.voxelCount());
+        (plain ? fieldTested : fieldRemembered).assign(f, f + p.voxelCount());
+      }
+      EXPECT_EQ(remembered, tested) << p.sizeX << " cleaning " << cleaning;
+      EXPECT_EQ(fieldRemembered, fieldTested) << p.sizeX << " cleaning " << cleaning;
+    }
 }
 
 } // namespace
