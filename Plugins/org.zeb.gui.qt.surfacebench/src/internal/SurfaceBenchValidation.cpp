@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <fstream>
 #include <istream>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
@@ -240,7 +241,17 @@ std::vector<double> squaredDistancesToSurface(const zorv::Surface* surface, cons
   {
     std::vector<std::thread> running;
     for (unsigned int w = 1; w < threads; ++w)
-      running.emplace_back(measure, w);
+    {
+      // Without a thread to spare, the calling thread does that share.
+      try
+      {
+        running.emplace_back(measure, w);
+      }
+      catch (const std::system_error&)
+      {
+        measure(w);
+      }
+    }
     measure(0);
     for (std::thread& thread : running)
       thread.join();
