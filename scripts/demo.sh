@@ -15,4 +15,9 @@ if [ -x "$root/scripts/surfacebench-demo.sh" ] && [ -x "$build/apps/surfacebench
   echo
   echo "=== Surface reconstruction validation (surfacebench) ==="
   "$root/scripts/surfacebench-demo.sh" "$build"
+  echo
+  echo "To see the same validation in the workbench window, start the host with the plug-in:"
+  echo "  ./run workbench --reference \"$build/surfacebench-demo/reference\" --reconstruction \"$build/surfacebench-demo/reconstructions\""
+  echo "then press \"Run Validation\" (add --run to press it automatically; on a machine without a display,"
+  echo "prefix the command with xvfb-run -a)."
 fi
