@@ -38,15 +38,15 @@ void BorderVoxelHashMap::insert(DistancePoint3D* point)
   if (point == nullptr)
     return;
   const std::uint64_t key = packKey(point->getX(), point->getY(), point->getZ());
-  if (findSlot(key) != kNone)
-    return;
   // Keep the table at most half full, counting erased entries too.
   if ((entries.size() + 1) * 2 > slots.size())
     rebuild(liveCount + 1);
+  // One probe run: the key present (keep the entry) or the first free slot.
   const std::size_t mask = slots.size() - 1;
   std::size_t i = home(key);
-  while (slots[i] != kEmpty)
-    i = (i + 1) & mask;
+  for (; slots[i] != kEmpty; i = (i + 1) & mask)
+    if (entries[slots[i]].key == key)
+      return;
   slots[i] = std::uint32_t(entries.size());
   if (!entries.empty() && orderKey(entries.back().key) > orderKey(key))
     ordered = false;

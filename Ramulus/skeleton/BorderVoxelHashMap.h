@@ -130,9 +130,13 @@ private:
     return (std::uint64_t(std::uint16_t(x)) << 32) | (std::uint64_t(std::uint16_t(y)) << 16) |
            std::uint64_t(std::uint16_t(z));
   }
+  // x + a y + b z with large odd a and b: the x neighbours of a voxel, which
+  // the thinning visits one after the other, sit in neighbouring slots.
   std::size_t home(std::uint64_t key) const
   {
-    return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots.size() - 1);
+    const std::uint32_t h = std::uint32_t(key >> 32) + std::uint32_t((key >> 16) & 0xFFFFu) * 0x9E3779B1u +
+                            std::uint32_t(key & 0xFFFFu) * 0x85EBCA77u;
+    return std::size_t(h) & (slots.size() - 1);
   }
   // The slot that holds the key, or kNone.
   std::size_t findSlot(std::uint64_t key) const

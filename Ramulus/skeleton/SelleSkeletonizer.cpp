@@ -246,6 +246,9 @@ DistancePoint3D* SelleSkeletonizer::getNextDistancePoint3D(short x, short y, sho
                                     {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
     for (const auto& n : neighbours)
     {
+      // A voxel that still holds 3 has never been on a border.
+      if (volume->getVoxel(n[0], n[1], n[2]) == 3)
+        continue;
       DistancePoint3D* q = previousBorder->lookup(n[0], n[1], n[2]);
       if (q == nullptr)
         continue;
@@ -315,14 +318,14 @@ void SelleSkeletonizer::computeNewBorder()
     }
   }
 
-  // Records now in border leave previousBorder; what remains there are the
-  // records of the voxels deleted in this pass.
-  for (BorderVoxelHashMap::iterator it = border->begin(); it != border->end(); ++it)
+  // Records now in border leave previousBorder; the others are the records
+  // of the voxels deleted in this pass, and are deleted with the map.
+  for (BorderVoxelHashMap::iterator it = previousBorder->begin(); it != previousBorder->end(); ++it)
   {
-    const DistancePoint3D* p = *it;
-    previousBorder->erase(p->getX(), p->getY(), p->getZ());
+    DistancePoint3D* p = *it;
+    if (border->lookup(p->x, p->y, p->z) != p)
+      delete p;
   }
-  previousBorder->deleteAll();
   delete previousBorder;
   previousBorder = nullptr;
 }
