@@ -340,7 +340,8 @@ TEST(BranchingClusterDeathTest, EndsTheProcessOnInvalidArguments)
   EXPECT_EXIT(
     {
       std::cout.rdbuf(std::cerr.rdbuf());
-      BranchingCluster c(new ShortVectorList());
+      ShortVectorList empty; // not adopted: the constructor ends the process first
+      BranchingCluster c(&empty);
     },
     ::testing::ExitedWithCode(1), "^BranchingCluster\\(ShortVectorList\\*\\) mit leerem vector aufgerufen!\n$");
   EXPECT_EXIT(
