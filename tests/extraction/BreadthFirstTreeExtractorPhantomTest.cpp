@@ -308,6 +308,8 @@ phantom::Phantom cavity()
   return p;
 }
 
+void PrintTo(const PhantomCase& c, std::ostream* out) { *out << c.name; }
+
 class ExtractionOnPhantoms : public ::testing::TestWithParam<PhantomCase>
 {
 };
