@@ -2,11 +2,14 @@
 // vessel phantoms (about 1.5 % vessel voxels) of 128^3, 256^3, 384^3 and
 // 512^3, and the same phantoms through scikit-image's 3-D skeletonize.
 //
-// Per size: skeletonize time, object voxels per second, volume voxels per
-// second, peak memory of construction plus thinning (input volume, distance
-// field and all records) against the budget of 5 bytes per volume voxel plus
-// 150 bytes per object voxel, and the time of scikit-image (python3-skimage)
-// with the ratio. After the runs a summary gives how the time grows with the
+// Per size, with the distance field (the usual use) and without it:
+// skeletonize time (wall, user and system), object voxels per second, volume
+// voxels per second, peak memory of construction plus thinning (input volume,
+// distance field and all records) against the budget of 5 bytes per volume
+// voxel (1 without the field) plus 150 bytes per object voxel, and the time
+// of scikit-image (python3-skimage) with the ratio. The system time is mostly
+// the kernel zeroing the fresh pages of the 4-byte-per-voxel distance field,
+// which scikit-image does not compute. After the runs a summary gives how the time grows with the
 // object voxels and with the volume.
 //
 // Environment: RAMULUS_BENCH_SIZES="128,256" limits the sizes;
@@ -27,6 +30,9 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -38,6 +44,7 @@ namespace
 struct Result
 {
   int size = 0;
+  bool withField = true;
   std::size_t objects = 0;
   std::size_t skeleton = 0;
   double seconds = 0.0;
@@ -119,6 +126,7 @@ void BM_SelleSkeletonize(benchmark::State& state)
   const int size = int(state.range(0));
   Result r;
   r.size = size;
+  r.withField = state.range(1) != 0;
   const std::string path = rawPath(size);
   {
     const phantom::Phantom p = phantom::generate(parametersFor(size));
@@ -133,6 +141,9 @@ void BM_SelleSkeletonize(benchmark::State& state)
   for (auto _ : state)
   {
     warmMemory(voxels * 8);
+#if defined(__GLIBC__)
+    malloc_trim(0); // earlier runs' free heap memory would hide new use
+#endif
     const bool peakKnown = resetPeak();
     const double baseline = procStatus("VmRSS:");
     zorvIpPicDescriptor* pic = zorvIpPicNew();
@@ -147,7 +158,7 @@ void BM_SelleSkeletonize(benchmark::State& state)
     }
     zorvIpPicDescriptor* field = nullptr;
     {
-      SelleSkeletonizer s(pic, true, false);
+      SelleSkeletonizer s(pic, true, !r.withField);
       rusage before, after;
       getrusage(RUSAGE_SELF, &before);
       const auto start = std::chrono::steady_clock::now();
@@ -166,11 +177,23 @@ void BM_SelleSkeletonize(benchmark::State& state)
     zorvIpPicFree(pic);
     state.SetIterationTime(r.seconds);
   }
+  // The peer once per size (with the run that has the distance field), the
+  // ratio for both runs.
   if (!std::getenv("RAMULUS_BENCH_NO_SKIMAGE"))
-    r.skimageSeconds = runSkimage(path, size, r.skimageSkeleton);
+  {
+    if (r.withField)
+      r.skimageSeconds = runSkimage(path, size, r.skimageSkeleton);
+    else
+      for (const Result& earlier : results)
+        if (earlier.size == size && earlier.skimageSeconds > 0.0)
+        {
+          r.skimageSeconds = earlier.skimageSeconds;
+          r.skimageSkeleton = earlier.skimageSkeleton;
+        }
+  }
   std::remove(path.c_str());
 
-  const double budget = 5.0 * double(voxels) + 150.0 * double(r.objects);
+  const double budget = (r.withField ? 5.0 : 1.0) * double(voxels) + 150.0 * double(r.objects);
   state.counters["object_voxels"] = double(r.objects);
   state.counters["object_voxels_per_s"] = double(r.objects) / r.seconds;
   state.counters["volume_voxels_per_s"] = double(voxels) / r.seconds;
@@ -200,22 +223,29 @@ std::vector<int> sizes()
 void summary()
 {
   std::printf("\nSelleSkeletonizer::skeletonize vs scikit-image skeletonize (single thread)\n");
-  std::printf("%6s %10s %9s %7s %7s %12s %9s %9s %9s %9s %8s\n", "size", "objects", "time_s", "user_s", "sys_s",
+  std::printf("%6s %5s %10s %9s %7s %7s %12s %9s %9s %9s %9s %8s\n", "size", "field", "objects", "time_s", "user_s",
+              "sys_s",
               "objects/s", "peak_MB", "budget_MB", "B/objvox", "skimage_s", "ratio");
   for (const Result& r : results)
   {
     const double voxels = double(r.size) * r.size * r.size;
-    const double budget = 5.0 * voxels + 150.0 * double(r.objects);
-    std::printf("%6d %10zu %9.3f %7.3f %7.3f %12.0f %9.1f %9.1f %9.1f %9.3f %8.2f%s\n", r.size, r.objects,
+    const double perVoxel = r.withField ? 5.0 : 1.0;
+    const double budget = perVoxel * voxels + 150.0 * double(r.objects);
+    std::printf("%6d %5s %10zu %9.3f %7.3f %7.3f %12.0f %9.1f %9.1f %9.1f %9.3f %8.2f%s\n", r.size,
+                r.withField ? "yes" : "no", r.objects,
                 r.seconds, r.userSeconds, r.systemSeconds, double(r.objects) / r.seconds, r.peakBytes / 1e6, budget / 1e6,
-                (r.peakBytes - 5.0 * voxels) / double(r.objects), r.skimageSeconds,
+                (r.peakBytes - perVoxel * voxels) / double(r.objects), r.skimageSeconds,
                 r.skimageSeconds > 0 ? r.skimageSeconds / r.seconds : 0.0,
                 r.peakBytes > budget ? "  OVER MEMORY BUDGET" : "");
   }
-  if (results.size() >= 2)
+  std::vector<Result> withField;
+  for (const Result& r : results)
+    if (r.withField)
+      withField.push_back(r);
+  if (withField.size() >= 2)
   {
-    const Result& a = results.front();
-    const Result& b = results.back();
+    const Result& a = withField.front();
+    const Result& b = withField.back();
     const double timeGrowth = std::log(b.seconds / a.seconds);
     std::printf("time grows as (object voxels)^%.2f and as (volume voxels)^%.2f from %d^3 to %d^3\n",
                 timeGrowth / std::log(double(b.objects) / double(a.objects)),
@@ -229,7 +259,9 @@ int main(int argc, char** argv)
 {
   for (int size : sizes())
     benchmark::RegisterBenchmark("SelleSkeletonizer/skeletonize", BM_SelleSkeletonize)
-        ->Arg(size)
+        ->ArgNames({"size", "distanceField"})
+        ->Args({size, 1})
+        ->Args({size, 0})
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
