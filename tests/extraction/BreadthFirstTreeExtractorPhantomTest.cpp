@@ -171,6 +171,22 @@ Measures checkTree(ar<Tree<ar<Vessel> > > tree, ThinnedPhantom& t, VolumeAccesso
     }
   }
 
+  // Thickest branching first: a vessel with children was walked when its
+  // children got their ids. Whenever X was walked before Y while Y was
+  // already queued (created before X's children), X's branching element is
+  // at least as thick as Y's.
+  std::vector<const VesselSummary*> walkedWithChildren;
+  for (const VesselSummary& v : vessels)
+    if (!v.children.empty() && v.id != 1)
+      walkedWithChildren.push_back(&v);
+  size_t orderViolations = 0;
+  for (const VesselSummary* x : walkedWithChildren)
+    for (const VesselSummary* y : walkedWithChildren)
+      if (x->children.front() < y->children.front() && y->id < x->children.front() &&
+          x->elements.front().diameter < y->elements.front().diameter)
+        ++orderViolations;
+  EXPECT_EQ(orderViolations, 0u);
+
   // Every voxel of the start component lies on exactly one vessel, apart from
   // the branching elements that children repeat.
   std::map<Voxel, int> taken;
