@@ -19,7 +19,8 @@
 // ends (the cluster's connectivity itself is tested once and then kept).
 // reduceEdges removes exactly the edges that offering each one in turn to
 // isRemovableEdge would remove, but computes them from the fixed offering
-// order with a union-find pass (see there), in about linear time, so a large
+// order with a union-find pass (see there), in time about proportional to
+// the number of edges (the heap pops dominate), so a large
 // branching region (the surface a cavity in a segmentation thins to) costs no
 // more per voxel than a small one.
 //
