@@ -52,6 +52,12 @@ Skeletonizer::Skeletonizer(zorvIpPicDescriptor* inputImage, bool manyNeighboursF
     std::cout << "Sorry, only 3D-Volumes are supported!" << std::endl;
     std::exit(1);
   }
+  // Voxel records hold 16-bit coordinates: a longer axis would wrap them.
+  if (inputImage->n[0] > 32767 || inputImage->n[1] > 32767 || inputImage->n[2] > 32767)
+  {
+    std::cout << "Sorry, only volumes of at most 32767 voxels per axis are supported!" << std::endl;
+    std::exit(1);
+  }
   zorvIpPicDescriptor* volumePic = convertVolume(inputImage, ZORV_PIC_UNSIGNED_INT, 8);
 
   if (!withoutDistanceField && volumePic != nullptr)

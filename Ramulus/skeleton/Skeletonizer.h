@@ -31,8 +31,9 @@
 //   skeletonizer and die with it.
 //
 // Error policy: the constructor writes a line to std::cout and ends the
-// process with exit code 1 for a null input or one that is not 3-D; nothing
-// else is reported here.
+// process with exit code 1 for a null input, one that is not 3-D, or one
+// with an axis longer than 32767 voxels (voxel records hold 16-bit
+// coordinates); nothing else is reported here.
 //
 // Threading: one thread at a time.
 //

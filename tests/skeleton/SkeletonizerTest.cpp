@@ -150,4 +150,16 @@ TEST(SkeletonizerDeathTest, RefusesATwoDimensionalInput)
   zorvIpPicFree(flat);
 }
 
+TEST(SkeletonizerDeathTest, RefusesAnAxisLongerThanSixteenBitCoordinatesReach)
+{
+  zorvIpPicDescriptor* wide = support::newPic(40000, 1, 1);
+  EXPECT_EXIT(
+      {
+        std::cout.rdbuf(std::cerr.rdbuf());
+        FrameOnly s(wide, false);
+      },
+      ::testing::ExitedWithCode(1), "^Sorry, only volumes of at most 32767 voxels per axis are supported!\n$");
+  zorvIpPicFree(wide);
+}
+
 } // namespace
