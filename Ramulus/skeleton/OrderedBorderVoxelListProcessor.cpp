@@ -74,8 +74,14 @@ void OrderedBorderVoxelListProcessor::voxelChanged(short x, short y, short z)
     for (std::size_t start : {centre - plane - row - 1, centre - plane - 1, centre - plane + row - 1,
                               centre - row - 1, centre - 1, centre + row - 1, centre + plane - row - 1,
                               centre + plane - 1, centre + plane + row - 1})
-      for (std::size_t i = start; i < start + 3; ++i)
-        settled[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
+    {
+      const std::size_t offset = start & 63;
+      if (offset <= 61)
+        settled[start >> 6] &= ~(std::uint64_t(7) << offset);
+      else
+        for (std::size_t i = start; i < start + 3; ++i)
+          settled[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
+    }
     return;
   }
   for (int dz = -1; dz <= 1; ++dz)
@@ -103,13 +109,13 @@ bool OrderedBorderVoxelListProcessor::settledUsable()
   return bool(settled);
 }
 
-bool OrderedBorderVoxelListProcessor::isSettled(const DistancePoint3D* p) const
+inline bool OrderedBorderVoxelListProcessor::isSettled(const DistancePoint3D* p) const
 {
   std::size_t i;
   return voxelIndex(volume, p->x, p->y, p->z, i) && ((settled[i >> 6] >> (i & 63)) & 1u);
 }
 
-void OrderedBorderVoxelListProcessor::settle(const DistancePoint3D* p)
+inline void OrderedBorderVoxelListProcessor::settle(const DistancePoint3D* p)
 {
   std::size_t i;
   if (voxelIndex(volume, p->x, p->y, p->z, i))
