@@ -230,9 +230,14 @@ void SelleSkeletonizer::candidate(const DistancePoint3D* q, short x, short y, sh
 {
   // Records are plain DistancePoint3D (no overridden getters), so their
   // coordinates are read directly.
-  cx = q->getDistanceX() + float(std::abs(int(q->x) - int(x))) * volume->getVoxelSizeX();
-  cy = q->getDistanceY() + float(std::abs(int(q->y) - int(y))) * volume->getVoxelSizeY();
-  cz = q->getDistanceZ() + float(std::abs(int(q->z) - int(z))) * volume->getVoxelSizeZ();
+  // The steps are rounded before the sums (no fused multiply-add), so the
+  // vectors are the same bits on every machine.
+  const volatile float stepX = float(std::abs(int(q->x) - int(x))) * volume->getVoxelSizeX();
+  const volatile float stepY = float(std::abs(int(q->y) - int(y))) * volume->getVoxelSizeY();
+  const volatile float stepZ = float(std::abs(int(q->z) - int(z))) * volume->getVoxelSizeZ();
+  cx = q->getDistanceX() + stepX;
+  cy = q->getDistanceY() + stepY;
+  cz = q->getDistanceZ() + stepZ;
   squared = DistancePoint3D::squaredLength(cx, cy, cz);
 }
 

@@ -35,9 +35,11 @@
 // survivors and the object voxels (value 3) next to currentBorder, each new
 // one taking the best vector of its face neighbours in the previous border.
 //
-// Order and determinism: the border map iterates in insertion order; init
-// scans the volume in memory order (z, then y, then x fastest). The same input
-// gives the same skeleton byte for byte.
+// Order and determinism: the border map iterates in voxel order (z, then y,
+// then x), so currentBorder and deferredBorder list their voxels in memory
+// order; init scans the volume in memory order too. Distances are computed in
+// single precision without fused multiply-add. The same input gives the same
+// skeleton byte for byte on every run and machine.
 //
 // Ownership: every DistancePoint3D belongs to the border map it is in;
 // computeNewBorder deletes the records of deleted voxels and the destructor

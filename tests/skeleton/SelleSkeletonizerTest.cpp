@@ -243,6 +243,45 @@ TEST(SelleSkeletonizer, GivesTheSameSkeletonByteForByteOnEveryRun)
   EXPECT_EQ(a.skeleton, b.skeleton);
 }
 
+// FNV-1a over bytes.
+std::uint64_t fingerprint(const void* data, std::size_t bytes, std::uint64_t h = 1469598103934665603ull)
+{
+  const unsigned char* b = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < bytes; ++i)
+    h = (h ^ b[i]) * 1099511628211ull;
+  return h;
+}
+
+// The skeletons and distance fields of shapes made of whole boxes (integer
+// geometry, no floating point in their making) are pinned: any machine must
+// give these very bytes (as read on a little-endian machine), with isotropic
+// and with anisotropic voxel sizes.
+TEST(SelleSkeletonizer, GivesThePinnedBytesForFixedShapesOnEveryMachine)
+{
+  phantom::Phantom cross = phantom::solidBlock(24, 18, 5, 4);
+  for (unsigned z = 6; z < 18; ++z)
+    for (unsigned y = 8; y < 13; ++y)
+      for (unsigned x = 9; x < 14; ++x)
+        cross.vessels[cross.index(x, y, z)] = 1;
+  phantom::Phantom coarse = cross;
+  coarse.voxelSizeZ = 2.0f;
+  coarse.voxelSizeX = 0.5f;
+  std::uint64_t h = 1469598103934665603ull;
+  for (const phantom::Phantom* shape : {&cross, &coarse})
+    for (bool manyFirst : {true, false})
+    {
+      const Outcome o = skeletonOf(*shape, manyFirst, "pinned");
+      h = fingerprint(o.volume.data(), o.volume.size(), h);
+      h = fingerprint(o.field.data(), o.field.size() * sizeof(float), h);
+      for (const auto& v : o.skeleton)
+      {
+        const int c[3] = {std::get<0>(v), std::get<1>(v), std::get<2>(v)};
+        h = fingerprint(c, sizeof c, h);
+      }
+    }
+  EXPECT_EQ(h, 12182117035500095223ull);
+}
+
 TEST(SelleSkeletonizer, SkeletonOfATubeRunsAlongItsAxisWithTheRadiusAsDistance)
 {
   const phantom::Phantom tube = phantom::straightTube(32, 4.0f);
