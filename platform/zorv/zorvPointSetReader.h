@@ -18,7 +18,7 @@
 //   </point_set_file>
 //
 // The document is parsed with expat. Reading gives the FIRST point_set of the
-// file. A point needs id, x, y and z (specification is optional and ignored);
+// file. A point needs id, x, y and z (a <specification> element is optional and ignored);
 // numbers are read in the C locale. A time series without time_series_id is
 // time step 0. Elements other than those above are skipped with their
 // content. Anything else (not well-formed XML, another root element, a
