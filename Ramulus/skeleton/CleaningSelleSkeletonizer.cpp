@@ -22,7 +22,10 @@ void CleaningSelleSkeletonizer::skeletonize()
     divideNewBorder();
     processCurrentBorder();
     if (iteration <= cleaningIterations && skeletalVoxels != nullptr)
+    {
       postClean(skeletalVoxels);
+      skeletalVoxelsChanged();
+    }
     computeNewBorder();
     ++iteration;
     if (borderVoxelListProcessor->getDeletedCount() == 0)

@@ -18,7 +18,7 @@ SelleSkeletonizer::SelleSkeletonizer(zorvIpPicDescriptor* inputImage, bool manyN
                                      bool withoutDistanceField)
     : Skeletonizer(inputImage, manyNeighboursFirst, withoutDistanceField), iteration(1), minVoxelSize(1.0f),
       border(new BorderVoxelHashMap()), previousBorder(nullptr), currentBorder(), deferredBorder(),
-      skeletalVoxels(nullptr)
+      skeletalVoxels(nullptr), skeletalVoxelList(nullptr)
 {
   updateMinVoxelSize();
 }
@@ -40,6 +40,7 @@ SelleSkeletonizer::~SelleSkeletonizer()
   delete border;
   delete previousBorder;
   delete skeletalVoxels;
+  delete skeletalVoxelList;
   currentBorder.clear();
   deferredBorder.clear();
 }
@@ -83,7 +84,20 @@ void SelleSkeletonizer::setVolumeVoxelSizeZ(float size)
   updateMinVoxelSize();
 }
 
-DistancePoint3DList* SelleSkeletonizer::getSkeletalVoxels() { return skeletalVoxels; }
+std::list<DistancePoint3D*>* SelleSkeletonizer::getSkeletalVoxels()
+{
+  if (skeletalVoxels == nullptr)
+    return nullptr;
+  if (skeletalVoxelList == nullptr)
+    skeletalVoxelList = new std::list<DistancePoint3D*>(skeletalVoxels->begin(), skeletalVoxels->end());
+  return skeletalVoxelList;
+}
+
+void SelleSkeletonizer::skeletalVoxelsChanged()
+{
+  delete skeletalVoxelList;
+  skeletalVoxelList = nullptr;
+}
 
 bool SelleSkeletonizer::isBorderVoxel(unsigned char* f)
 {
@@ -95,6 +109,7 @@ void SelleSkeletonizer::releaseRecords()
   border->deleteAll();
   delete skeletalVoxels;
   skeletalVoxels = nullptr;
+  skeletalVoxelsChanged();
   currentBorder.clear();
   deferredBorder.clear();
 }
@@ -133,6 +148,7 @@ void SelleSkeletonizer::processCurrentBorder()
 {
   delete skeletalVoxels;
   skeletalVoxels = borderVoxelListProcessor->process(&currentBorder);
+  skeletalVoxelsChanged();
 }
 
 // The volume is scanned in memory order, skipping background eight bytes at a

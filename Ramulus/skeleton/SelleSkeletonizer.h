@@ -58,6 +58,7 @@
 #include "skeleton/Skeletonizer.h"
 
 #include <cstdint>
+#include <list>
 
 class RAMULUS_EXPORT SelleSkeletonizer : public Skeletonizer
 {
@@ -87,8 +88,11 @@ protected:
 
 public:
   // The records kept by the last pass, or null before skeletonize; the list
-  // and its records belong to the skeletonizer.
-  virtual DistancePoint3DList* getSkeletalVoxels();
+  // and its records belong to the skeletonizer. It is the std::list that
+  // BreadthFirstTreeExtractor::getTree takes, so the two calls chain directly;
+  // thinning itself works on vectors, and the list is made from the last
+  // pass's vector on the first request after a change.
+  virtual std::list<DistancePoint3D*>* getSkeletalVoxels();
 
 protected:
   // Shared steps of skeletonize and its cleaning variant (not virtual): start
@@ -96,6 +100,9 @@ protected:
   // skeletal list by the processor's result for currentBorder.
   void startRun();
   void processCurrentBorder();
+  // Drops the published copy of skeletalVoxels; called whenever the vector
+  // changes (a new pass, a clean-up of it, a new run).
+  void skeletalVoxelsChanged();
   // The candidate vector from q towards (x, y, z) and its squared length.
   void candidate(const DistancePoint3D* q, short x, short y, short z, float& cx, float& cy, float& cz,
                  float& squared) const;
@@ -110,6 +117,8 @@ protected:
   DistancePoint3DList currentBorder;
   DistancePoint3DList deferredBorder;
   DistancePoint3DList* skeletalVoxels;
+  // The published list of getSkeletalVoxels, null until requested.
+  std::list<DistancePoint3D*>* skeletalVoxelList;
 };
 
 #endif

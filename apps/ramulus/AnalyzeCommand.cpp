@@ -188,10 +188,7 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
                               static_cast<short>(options.start[2])));
     try
     {
-      // The extractor reads the records through a std::list.
-      std::list<DistancePoint3D*> skeletal(skeletonizer->getSkeletalVoxels()->begin(),
-                                           skeletonizer->getSkeletalVoxels()->end());
-      tree = extractor.getTree(skeletonizer->getVolume(), &skeletal, start.get());
+      tree = extractor.getTree(skeletonizer->getVolume(), skeletonizer->getSkeletalVoxels(), start.get());
     }
     catch (const std::runtime_error& e)
     {

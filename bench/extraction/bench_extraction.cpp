@@ -130,7 +130,7 @@ Thinned& thinned(unsigned n, bool cavity)
     slot->volumePic = slot->skeletonizer->getVolumePic();
     slot->fieldPic = slot->skeletonizer->getDistanceFieldPic();
     slot->binary = zorvIpPicClone(slot->volumePic);
-    const DistancePoint3DList* kept = slot->skeletonizer->getSkeletalVoxels();
+    const std::list<DistancePoint3D*>* kept = slot->skeletonizer->getSkeletalVoxels();
     slot->records.assign(kept->begin(), kept->end());
   }
   return *slot;

@@ -60,7 +60,7 @@ public:
     copy->setVoxelSizeX(p.voxelSizeX);
     copy->setVoxelSizeY(p.voxelSizeY);
     copy->setVoxelSizeZ(p.voxelSizeZ);
-    const DistancePoint3DList* kept = skeletonizer->getSkeletalVoxels();
+    const std::list<DistancePoint3D*>* kept = skeletonizer->getSkeletalVoxels();
     records.assign(kept->begin(), kept->end());
   }
   ~ThinnedPhantom()

@@ -39,7 +39,8 @@ struct Selle : SelleSkeletonizer
   using SelleSkeletonizer::processCurrentBorder;
 };
 
-bool contains(const DistancePoint3DList& list, int x, int y, int z)
+template <class List>
+bool contains(const List& list, int x, int y, int z)
 {
   return std::any_of(list.begin(), list.end(),
                      [&](const DistancePoint3D* p) { return p->getX() == x && p->getY() == y && p->getZ() == z; });
