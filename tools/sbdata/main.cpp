@@ -14,9 +14,11 @@
 
 namespace
 {
+const char* const Usage = "usage: sbdata <output folder> [--points N] [--cells C] [--noise SD] [--seed S]";
+
 int usage()
 {
-  std::cerr << "usage: sbdata <output folder> [--points N] [--cells C] [--noise SD] [--seed S]" << std::endl;
+  std::cerr << Usage << std::endl;
   return 2;
 }
 
@@ -32,8 +34,16 @@ int main(int argc, char** argv)
 {
   if (argc < 2)
     return usage();
-  sbdata::DataSetOptions options;
   const std::string out = argv[1];
+  if (out == "--help" || out == "-h")
+  {
+    std::cout << Usage << std::endl;
+    return 0;
+  }
+  // An option where the folder belongs is a mistake, not a folder name.
+  if (out.empty() || out[0] == '-')
+    return usage();
+  sbdata::DataSetOptions options;
   for (int i = 2; i < argc; i += 2)
   {
     const std::string flag = argv[i];
