@@ -18,9 +18,9 @@
 # Logs and raw figures: BUILD_DIR/bench-results/. A full run takes about
 # 10-20 minutes on 2 to 15 cores; the work folders need about 3 GB in /tmp.
 set -uo pipefail
+export PYTHONDONTWRITEBYTECODE=1
 
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
 usage() { sed -n '12,17p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 [ $# -ge 1 ] || usage
 build=$(cd "$1" 2>/dev/null && pwd) || { echo "run-all.sh: no build folder '$1'" >&2; exit 2; }
@@ -61,7 +61,7 @@ cat /proc/loadavg > "$results/load-start.txt" 2>/dev/null || true
 # One module benchmark: NAME PATH TIMEOUT [ARGS...]; appends
 # name, status, seconds, peak RSS (KB) to modules.tsv.
 run_module() {
-  local name=$1 binary=$2 limit=$3; shift 3
+  local name=$1 binary=$2 limit=${RAMULUS_BENCH_TIMEOUT:-$3}; shift 3
   local log="$results/$name.log"
   if [ ! -x "$binary" ]; then
     printf '%s\tnot built\t\t\n' "$name" >> "$results/modules.tsv"
@@ -92,7 +92,7 @@ run_module() {
 if [ $modules -eq 1 ]; then
   b="$build/bench"
   if [ $quick -eq 1 ]; then
-    run_module bench_conversion "$b/volume/bench_conversion" 300 --benchmark_min_time=0.1
+    run_module bench_conversion "$b/volume/bench_conversion" 300
     run_module bench_postprocessing "$b/postprocessing/bench_postprocessing" 300 --benchmark_min_time=0.1
     run_module bench_extraction "$b/extraction/bench_extraction" 300 --benchmark_min_time=0.1
     RAMULUS_BENCH_SIZES=128,256 run_module bench_skeleton "$b/skeleton/bench_skeleton" 300
@@ -127,6 +127,8 @@ fi
 
 cat /proc/loadavg > "$results/load-end.txt" 2>/dev/null || true
 elapsed=$(( $(date +%s) - started ))
+quick_flag=()
+[ $quick -eq 1 ] && quick_flag=(--quick)
 "$python" "$here/pipeline/write_results.py" --build "$build" --results "$results" --out "$out" \
-  --elapsed "$elapsed" $( [ $quick -eq 1 ] && echo --quick ) || exit 1
+  --elapsed "$elapsed" "${quick_flag[@]}" || exit 1
 echo "wrote $out (run took ${elapsed}s)"

@@ -14,10 +14,11 @@ For each phantom size (default 128, 256, 384 and 512 voxels a side) it
 
 usage: pipeline.py --ramulus BIN --work DIR --json OUT
                    [--sizes 128,256,384,512] [--repeats N] [--seed S]
-                   [--no-peers] [--peer-queries N] [--timeout SECONDS]
+                   [--no-peers] [--peer-queries N] [--timeout SECONDS] [--python PY]
 
-Stage times are the median of the repetitions (default: 3 up to 256^3, 2 at
-384^3, 1 at 512^3 and above); peak memories are the largest seen. Anything
+Stage times are the best of the repetitions (default: 3 up to 384^3, 2 at
+512^3 and above; other work on the machine only ever slows a run down), for
+our stages and the peers alike; peak memories are the largest seen. Anything
 that fails or is missing (a peer's Python package, a command, a file) is
 recorded with its reason and the run goes on. Writes all figures as JSON to
 OUT and a short table to standard output.
@@ -27,7 +28,6 @@ import json
 import os
 import re
 import signal
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -95,13 +95,13 @@ def number(pattern, text):
     return int(m.group(1)) if m else None
 
 
-def median_stages(runs, names):
-    """Median seconds and largest peak per stage over the repetitions."""
+def best_stages(runs, names):
+    """Best seconds and largest peak per stage over the repetitions."""
     result = {}
     for name in names:
         seen = [r[name] for r in runs if name in r]
         if seen:
-            result[name] = {"seconds": statistics.median(s for s, _ in seen), "peak_mb": max(p for _, p in seen),
+            result[name] = {"seconds": min(s for s, _ in seen), "peak_mb": max(p for _, p in seen),
                             "all_seconds": [s for s, _ in seen]}
     return result
 
@@ -134,8 +134,8 @@ def measure_size(args, size, repeats):
             text, seconds, peak = run([args.ramulus, "analyze", vessels, "--out", out, "--times"], timeout)
             runs.append(parse_stage_table(text))
             totals.append((seconds, peak))
-        entry["analyze"] = {"stages": median_stages(runs, ANALYZE_STAGES),
-                            "process_seconds": statistics.median(s for s, _ in totals),
+        entry["analyze"] = {"stages": best_stages(runs, ANALYZE_STAGES),
+                            "process_seconds": min(s for s, _ in totals),
                             "process_peak_mb": max(p for _, p in totals),
                             "skeleton_voxels": number(r"skeleton: (\d+) voxels", text),
                             "vessels_extracted": number(r"(\d+) vessels extracted", text),
@@ -150,8 +150,8 @@ def measure_size(args, size, repeats):
                                            "--out-ids", ids, "--times"], timeout)
                 runs.append(parse_stage_table(text))
                 totals.append((seconds, peak))
-            entry["territories"] = {"stages": median_stages(runs, TERRITORY_STAGES),
-                                    "process_seconds": statistics.median(s for s, _ in totals),
+            entry["territories"] = {"stages": best_stages(runs, TERRITORY_STAGES),
+                                    "process_seconds": min(s for s, _ in totals),
                                     "process_peak_mb": max(p for _, p in totals),
                                     "samples": number(r"(\d+) centre-line samples", text),
                                     "tissue_voxels": number(r"tissue: (\d+) voxels", text)}
@@ -161,7 +161,7 @@ def measure_size(args, size, repeats):
         entry["territories"] = {"error": "no tree (analyze failed)"}
 
     if args.no_peers:
-        entry["skimage"] = entry["ckdtree"] = {"error": "not run (--no-peers)"}
+        entry["skimage"] = entry["ckdtree"] = {"error": args.no_peers_reason}
         return entry
     entry["skimage"] = skimage_peer(args, folder, vessels, size, repeats)
     entry["ckdtree"] = ckdtree_peer(args, folder, tissue, tree, size, repeats, entry)
@@ -197,7 +197,7 @@ def skimage_peer(args, folder, vessels, size, repeats):
             times.append(float(m.group(1)))
             peaks.append(peak)
             skeleton = int(m.group(2))
-        return {"seconds": statistics.median(times), "all_seconds": times, "peak_mb": max(peaks),
+        return {"seconds": min(times), "all_seconds": times, "peak_mb": max(peaks),
                 "skeleton_voxels": skeleton}
     except Failure as e:
         return {"error": str(e)}
@@ -243,9 +243,9 @@ def ckdtree_peer(args, folder, tissue, tree, size, repeats, entry):
             results[-1]["peak_mb"] = peak
         tissue_voxels = entry["territories"].get("tissue_voxels") or results[0]["voxels"]
         scale = tissue_voxels / results[0]["voxels"] if results[0]["voxels"] else 1.0
-        build = statistics.median(r["build_s"] for r in results)
-        query = statistics.median(r["query_s"] for r in results)
-        query3 = statistics.median(r["query3_s"] for r in results)
+        build = min(r["build_s"] for r in results)
+        query = min(r["query_s"] for r in results)
+        query3 = min(r["query3_s"] for r in results)
         return {"build_s": build, "query_s": query, "query3_s": query3,
                 "queries": int(results[0]["voxels"]), "tissue_voxels": tissue_voxels,
                 "seconds": build + query * scale, "seconds_k3": build + query3 * scale,
@@ -268,7 +268,7 @@ def ids_scratch(folder):
 
 
 def default_repeats(size):
-    return 3 if size <= 256 else 2 if size <= 384 else 1
+    return 3 if size <= 384 else 2
 
 
 def main():
@@ -283,14 +283,19 @@ def main():
     parser.add_argument("--peer-queries", type=int, default=4000000,
                         help="cKDTree queries at 384^3 and above (0 = all tissue voxels); the rest is scaled")
     parser.add_argument("--timeout", type=int, default=600, help="seconds for any one command")
+    parser.add_argument("--python", default=None, help="Python that runs the peers (default /usr/bin/python3)")
     args = parser.parse_args()
+    global PYTHON
+    if args.python:
+        PYTHON = args.python
     sizes = [int(s) for s in args.sizes.split(",") if s.strip()]
     os.makedirs(args.work, exist_ok=True)
 
     report = {"sizes": [], "python": PYTHON}
+    args.no_peers_reason = "not run (--no-peers)"
     if not args.no_peers and not numpy_available():
         args.no_peers = True
-        report["peers_note"] = "not available (python3-numpy not installed)"
+        args.no_peers_reason = report["peers_note"] = "not available (python3-numpy not installed)"
     for size in sizes:
         print("pipeline %d^3 ..." % size, flush=True)
         entry = measure_size(args, size, args.repeats or default_repeats(size))

@@ -116,7 +116,7 @@ def pipeline_section(report):
             t.get("samples", NA), e.get("repeats", 0)))
     lines.append("")
 
-    lines += ["### Stage times (seconds, median of the repetitions)", "",
+    lines += ["### Stage times (seconds, best of the repetitions)", "",
               "| size | read | skeletonize | extract | clean | write | territories: read | territories | territories: write | analyze process | territories process |",
               "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for e in sizes:
@@ -183,7 +183,7 @@ def pipeline_section(report):
               "skeletonize stage's figure is the process's high-water mark so far, which includes the read stage "
               "and the process's libraries, so it is an upper bound; bench_skeleton below measures the "
               "skeletonizer alone.", "",
-              "| size | budget (MB) | tool: peak up to skeletonize (MB) | within budget | scikit-image process peak (MB) |",
+              "| size | budget (MB) | tool: peak up to skeletonize (MB) | upper bound within budget | scikit-image process peak (MB) |",
               "|---:|---:|---:|:--|---:|"]
     for e in sizes:
         if "error" in e:
@@ -192,7 +192,8 @@ def pipeline_section(report):
         peak = stage(e, "analyze", "skeletonize", "peak_mb")
         budget = (5.0 * float(e["size"]) ** 3 + 150.0 * vox) / 1048576.0 if vox else None
         ok = None if budget is None or peak is None else peak <= budget
-        lines.append("| %d^3 | %s | %s | %s | %s |" % (e["size"], fmt(budget, 0), fmt(peak, 0), verdict(ok),
+        lines.append("| %d^3 | %s | %s | %s | %s |" % (e["size"], fmt(budget, 0), fmt(peak, 0),
+                                                     NA if ok is None else "yes" if ok else "no (not decisive)",
                                                      fmt(e.get("skimage", {}).get("peak_mb"), 0)))
     lines.append("")
     return lines
@@ -206,6 +207,142 @@ MODULES = [
     ("bench_territory", "computeSuppliedTissue on 128^3-384^3 tissue against 10k and 100k samples, with cKDTree (one worker) as the peer; aim: at least as fast as cKDTree."),
     ("bench_surfacebench", "Surface Bench stages for 50k-800k points against 20k-200k triangles, with CloudCompare's c2m distance as the peer; aim: our distance stage faster."),
 ]
+
+
+def table_rows(text, must_have):
+    """Rows of a whitespace-separated table printed by a module benchmark,
+    as {column: text}, under the first header line that names all of
+    `must_have`; rows start with a number."""
+    rows, header = [], None
+    for line in text.splitlines():
+        tokens = line.split()
+        if header is None:
+            if tokens and tokens[0] == "size" and all(c in tokens for c in must_have):
+                header = tokens
+            continue
+        if not tokens or not re.match(r"^\d+$", tokens[0]):
+            if rows:
+                break
+            continue
+        rows.append(dict(zip(header, tokens)))
+    return rows
+
+
+def skeleton_module_rows(results):
+    """bench_skeleton's summary: size, with or without the distance field,
+    peak and budget (MB), ratio to scikit-image."""
+    return table_rows(read_text(os.path.join(results, "bench_skeleton.log")), ("peak_MB", "budget_MB", "ratio"))
+
+
+def territory_module_rows(results):
+    """bench_territory's rows: (size, samples, ratio to cKDTree k = 1, ratio to k = 3)."""
+    rows = []
+    lines = read_text(os.path.join(results, "bench_territory.log")).splitlines()
+    for i, line in enumerate(lines):
+        tokens = line.split()
+        if len(tokens) >= 11 and tokens[0].isdigit() and tokens[1].isdigit():
+            try:
+                k1 = float(tokens[-1])
+            except ValueError:
+                continue
+            k3 = None
+            if i + 1 < len(lines):
+                m = re.search(r"ratio to cKDTree with k = 3: ([0-9.]+)", lines[i + 1])
+                k3 = float(m.group(1)) if m else None
+            rows.append((int(tokens[0]), int(tokens[1]), k1, k3))
+    return rows
+
+
+def aims_section(report, results):
+    sizes = [e for e in report.get("sizes", []) if "error" not in e]
+    lines = ["## Aims at a glance", ""]
+
+    def listing(pairs):
+        return ", ".join(pairs) if pairs else NA
+
+    # Skeletonization against scikit-image at 256^3 and above.
+    tool = [(e["size"], ratio(e.get("skimage", {}).get("seconds"), stage(e, "analyze", "skeletonize")))
+            for e in sizes if e["size"] >= 256]
+    tool = [(n, r) for n, r in tool if r is not None]
+    module = []
+    for row in skeleton_module_rows(results):
+        try:
+            if int(row["size"]) >= 256 and row.get("field", "yes") == "yes" and float(row["ratio"]) > 0:
+                module.append((int(row["size"]), float(row["ratio"])))
+        except (KeyError, ValueError):
+            pass
+    every = [r for _, r in tool + module]
+    lines.append("- Skeletonization at least 3x faster than scikit-image at 256^3 and above: %s; ratios: tool %s; "
+                 "bench_skeleton %s." % (verdict(min(every) >= 3.0 if every else None),
+                                         listing(["%d^3 %.2fx" % t for t in tool]),
+                                         listing(["%d^3 %.2fx" % t for t in module])))
+    # Skeletonizer memory.
+    mem = []
+    for row in skeleton_module_rows(results):
+        try:
+            if row.get("field", "yes") == "yes":
+                mem.append((int(row["size"]), float(row["peak_MB"]), float(row["budget_MB"])))
+        except (KeyError, ValueError):
+            pass
+    lines.append("- Skeletonizer peak memory below 5 B per volume voxel + 150 B per object voxel (bench_skeleton, "
+                 "skeletonizer alone): %s; %s." % (verdict(all(p <= b for _, p, b in mem) if mem else None),
+                                                   listing(["%d^3 %.0f of %.0f MB" % m for m in mem])))
+    # Extraction against skeletonization.
+    ext = [(e["size"], ratio(stage(e, "analyze", "extract"), stage(e, "analyze", "skeletonize"))) for e in sizes]
+    ext = [(n, r) for n, r in ext if r is not None]
+    lines.append("- Tree extraction faster than the skeletonization of the same phantom: %s; extract / skeletonize: "
+                 "%s." % (verdict(max(r for _, r in ext) < 1.0 if ext else None),
+                          listing(["%d^3 %.3f" % t for t in ext])))
+    # Territories against cKDTree with one worker.
+    ter = [(e["size"], ratio(e.get("ckdtree", {}).get("seconds"), stage(e, "territories", "territories")),
+            ratio(e.get("ckdtree", {}).get("seconds_k3"), stage(e, "territories", "territories"))) for e in sizes]
+    ter = [t for t in ter if t[1] is not None]
+    mod = territory_module_rows(results)
+    every = [t[1] for t in ter] + [t[2] for t in mod]
+    lines.append("- Territories at least as fast as scipy's cKDTree with one worker (k = 1): %s; ratios: tool %s; "
+                 "bench_territory %s. Against cKDTree with k = 3 (the same search): tool %s; bench_territory %s."
+                 % (verdict(min(every) >= 1.0 if every else None),
+                    listing(["%d^3 %.2fx" % (n, r) for n, r, _ in ter]),
+                    listing(["%d^3/%dk %.2fx" % (n, s // 1000, r) for n, s, r, _ in mod]),
+                    listing(["%d^3 %.2fx" % (n, r) for n, _, r in ter if r is not None]),
+                    listing(["%d^3/%dk %.2fx" % (n, s // 1000, r) for n, s, _, r in mod if r is not None])))
+    # Goals the module benchmarks judge themselves ("... goal ... met/MISSED").
+    for name, _ in MODULES:
+        for line in read_text(os.path.join(results, name + ".log")).splitlines():
+            if re.search(r"\bgoal\b.*\b(met|MISSED|missed|not met)\b", line) or \
+               re.search(r"\b(aim|goal)s?\b.*:\s*(met|MISSED|not met)\b", line):
+                lines.append("- %s: `%s`" % (name, " ".join(line.split())))
+    # Relabeling against a plain copy of the same bytes.
+    post = read_text(os.path.join(results, "bench_postprocessing.log"))
+    copy = [benchmark_ms(m) for m in re.finditer(r"^BM_CopyVolumeBytes\S*\s+([0-9.]+) (ns|us|ms|s)\b", post, re.M)]
+    relabel = re.search(r"^BM_RelabelInPlace\S*\s+([0-9.]+) (ns|us|ms|s)\b", post, re.M)
+    if copy and relabel:
+        r = benchmark_ms(relabel) / min(copy)
+        lines.append("- Relabeling of a 512^3 16-bit volume within 4x of a plain copy (bench_postprocessing): %s; "
+                     "%.2fx the copy time." % (verdict(r <= 4.0), r))
+    else:
+        lines.append("- Relabeling within 4x of a plain copy (bench_postprocessing): %s." % NA)
+    # Surface Bench distances against CloudCompare's c2m.
+    pairs, current = [], {}
+    for line in read_text(os.path.join(results, "bench_surfacebench.log")).splitlines():
+        m = re.match(r"^(.+?/.+?tri)\s+(ours: STL \+ distances|CloudCompare c2m \(total\))\s+([0-9.]+) s", line)
+        if m:
+            current.setdefault(m.group(1).strip(), {})[m.group(2)[:4]] = float(m.group(3))
+    for label, t in current.items():
+        if "ours" in t and "Clou" in t and t["ours"] > 0:
+            pairs.append((label, t["Clou"] / t["ours"]))
+    lines.append("- Surface Bench: our surface loading and distances faster than CloudCompare's c2m "
+                 "(bench_surfacebench; CloudCompare's time includes its start and reading the files): %s; "
+                 "CloudCompare / ours: %s."
+                 % (verdict(min(r for _, r in pairs) > 1.0 if pairs else None),
+                    listing(["%s %.2fx" % p for p in pairs])))
+    lines += ["- The other aims of the module benchmarks (linear growth, per-voxel costs): see their sections below.", ""]
+    return lines
+
+
+def benchmark_ms(match):
+    """A Google Benchmark time and unit as milliseconds."""
+    return float(match.group(1)) * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[match.group(2)]
 
 
 def module_section(results, quick):
@@ -235,6 +372,9 @@ def module_section(results, quick):
         lines += ["### %s" % name, "", what, ""]
         log = [l.rstrip() for l in read_text(os.path.join(results, name + ".log")).splitlines()
                if not PREAMBLE.match(l)]
+        if status[name][0] == "not built":
+            lines += ["%s (not built in this build folder)." % NA, ""]
+            continue
         if status[name][0] != "ok":
             lines += ["%s (%s); the last lines it printed:" % (NA, status[name][0]), ""]
             log = log[-15:]
@@ -266,8 +406,9 @@ def main():
     lines += ["| %s | %s |" % (k, v) for k, v in machine(args.build, args.results)]
     lines += ["", "Times are wall-clock. The library's stages (skeletonize, extract, clean, territories) and the "
               "peers (scikit-image, cKDTree with one worker) run on one thread; ITK may use more threads to read "
-              "and write images, and the Surface Bench distance stage uses all cores.", "",
-              "## Pipeline: `ramulus` on phantoms", ""]
+              "and write images, and the Surface Bench distance stage uses all cores.", ""]
+    lines += aims_section(report, args.results)
+    lines += ["## Pipeline: `ramulus` on phantoms", ""]
     lines += pipeline_section(report)
     lines += module_section(args.results, args.quick)
 
