@@ -79,27 +79,7 @@ ar<Tree<ar<Vessel> > > BreadthFirstTreeExtractor::getTree(VolumeAccessor<unsigne
   for (DistancePoint3D* record : *skeletalVoxels)
     distanceValues->insert(record);
   volume = theSkelVol;
-  Vector3<short>* startCopy = nullptr;
-  ar<Tree<ar<Vessel> > > tree;
-  try
-  {
-    if (start != nullptr)
-      startCopy = new Vector3<short>(start->getX(), start->getY(), start->getZ());
-    pathFinder = new PathFinder(volume, distanceValues, startCopy, false);
-    if (!pathFinder->hasStartPoint())
-      quit("Fehler in BreadthFirstTreeExtractor::getTree(): Kein Endpunkt im Volumen vorhanden!");
-    const Vector3<short> s = pathFinder->getStartPoint();
-    pathFinder->markVisited(s, 1);
-    tree = vesselIt(s);
-  }
-  catch (...)
-  {
-    releaseCallState(startCopy);
-    throw;
-  }
-  releaseCallState(startCopy);
-  correctCoordinates(tree);
-  return tree;
+  return extract(start, "Fehler in BreadthFirstTreeExtractor::getTree(): Kein Endpunkt im Volumen vorhanden!");
 }
 
 ar<Tree<ar<Vessel> > > BreadthFirstTreeExtractor::getTreeDF(VolumeAccessor<unsigned char>* theSkelVol,
@@ -112,15 +92,25 @@ ar<Tree<ar<Vessel> > > BreadthFirstTreeExtractor::getTreeDF(VolumeAccessor<unsig
   distanceField = theDistanceField;
   distanceValues = nullptr;
   volume = theSkelVol;
+  return extract(start, "Fehler in BreadthFirstTreeExtractor::getTreeDF(): Kein Endpunkt im Volumen vorhanden!");
+}
+
+ar<Tree<ar<Vessel> > > BreadthFirstTreeExtractor::extract(Point3D* start, const char* noStartMessage)
+{
   Vector3<short>* startCopy = nullptr;
   ar<Tree<ar<Vessel> > > tree;
   try
   {
     if (start != nullptr)
       startCopy = new Vector3<short>(start->getX(), start->getY(), start->getZ());
-    pathFinder = new PathFinder(volume, distanceField, startCopy, false);
+    // Exactly one distance source is set: the field for getTreeDF, the
+    // record map for getTree.
+    if (distanceField != nullptr)
+      pathFinder = new PathFinder(volume, distanceField, startCopy, false);
+    else
+      pathFinder = new PathFinder(volume, distanceValues, startCopy, false);
     if (!pathFinder->hasStartPoint())
-      quit("Fehler in BreadthFirstTreeExtractor::getTreeDF(): Kein Endpunkt im Volumen vorhanden!");
+      quit(noStartMessage);
     const Vector3<short> s = pathFinder->getStartPoint();
     pathFinder->markVisited(s, 1);
     tree = vesselIt(s);

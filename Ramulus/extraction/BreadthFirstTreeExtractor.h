@@ -55,6 +55,10 @@ public:
                                             VolumeAccessor<float>* distanceField, Point3D* start = nullptr);
 
 private:
+  // What getTree and getTreeDF share once volume and the distance source are
+  // set: the path finder with the optional start, the start check (ending
+  // with noStartMessage), the walk and the coordinate scaling.
+  ar<Tree<ar<Vessel> > > extract(Point3D* start, const char* noStartMessage);
   ar<Tree<ar<Vessel> > > vesselIt(Vector3<short> start);
   void trackVessel(ar<Tree<ar<Vessel> > > subtree, int idA, int idB);
   float getDiameter(Vector3<short>& voxel);
