@@ -116,37 +116,36 @@ Vector3<short> PathFinder::getNextEdgeVoxel(Vector3<short> p)
 
   if (qualifies(p.x, p.y, p.z))
     return p;
+  // Scans the faces at +r and then -r along axis `fixed` (0 x, 1 y, 2 z) of
+  // the cube of radius r around p; of the two other axes the lower-numbered
+  // one runs outer. Answers whether a voxel qualified, and that voxel.
+  const int centre[3] = {p.x, p.y, p.z};
+  auto scanFaces = [&](int fixed, int r, Vector3<short>& found) {
+    const int outer = fixed == 0 ? 1 : 0;
+    const int inner = fixed == 2 ? 1 : 2;
+    int q[3];
+    for (int sign = 1; sign >= -1; sign -= 2)
+    {
+      q[fixed] = centre[fixed] + sign * r;
+      for (q[outer] = centre[outer] - r; q[outer] <= centre[outer] + r; ++q[outer])
+        for (q[inner] = centre[inner] - r; q[inner] <= centre[inner] + r; ++q[inner])
+          if (qualifies(q[0], q[1], q[2]))
+          {
+            found = Vector3<short>(static_cast<short>(q[0]), static_cast<short>(q[1]), static_cast<short>(q[2]));
+            return true;
+          }
+    }
+    return false;
+  };
   const long nx = volume->getSizeX(), ny = volume->getSizeY(), nz = volume->getSizeZ();
   for (long r = 1; r < nx || r < ny || r < nz; ++r)
   {
     const int ri = static_cast<int>(r);
-    // Faces z = p.z + r and z = p.z - r: x outer, y inner.
-    for (int dzSign = 1; dzSign >= -1; dzSign -= 2)
-    {
-      const int z = p.z + dzSign * ri;
-      for (int x = p.x - ri; x <= p.x + ri; ++x)
-        for (int y = p.y - ri; y <= p.y + ri; ++y)
-          if (qualifies(x, y, z))
-            return Vector3<short>(static_cast<short>(x), static_cast<short>(y), static_cast<short>(z));
-    }
-    // Faces y = p.y + r and y = p.y - r: x outer, z inner.
-    for (int dySign = 1; dySign >= -1; dySign -= 2)
-    {
-      const int y = p.y + dySign * ri;
-      for (int x = p.x - ri; x <= p.x + ri; ++x)
-        for (int z = p.z - ri; z <= p.z + ri; ++z)
-          if (qualifies(x, y, z))
-            return Vector3<short>(static_cast<short>(x), static_cast<short>(y), static_cast<short>(z));
-    }
-    // Faces x = p.x + r and x = p.x - r: y outer, z inner.
-    for (int dxSign = 1; dxSign >= -1; dxSign -= 2)
-    {
-      const int x = p.x + dxSign * ri;
-      for (int y = p.y - ri; y <= p.y + ri; ++y)
-        for (int z = p.z - ri; z <= p.z + ri; ++z)
-          if (qualifies(x, y, z))
-            return Vector3<short>(static_cast<short>(x), static_cast<short>(y), static_cast<short>(z));
-    }
+    Vector3<short> found(0, 0, 0);
+    // Faces z = p.z +- r (x outer, y inner), then y = p.y +- r (x outer, z
+    // inner), then x = p.x +- r (y outer, z inner).
+    if (scanFaces(2, ri, found) || scanFaces(1, ri, found) || scanFaces(0, ri, found))
+      return found;
   }
   fail(std::cout, "Error in PathFinder::getNextEdgeVoxel(): no next neigbour found");
 }
