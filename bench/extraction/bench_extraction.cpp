@@ -15,7 +15,7 @@
 #include "extraction/BreadthFirstTreeExtractor.h"
 #include "skeleton/SelleSkeletonizer.h"
 
-#include "VesselPhantom.h"
+#include "support/PhantomTrees.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,28 +72,12 @@ void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
 
 namespace
 {
-zorvIpPicDescriptor* segmentationOf(const phantom::Phantom& p)
-{
-  zorvIpPicDescriptor* pic = zorvIpPicNew();
-  pic->type = ZORV_PIC_UNSIGNED_INT;
-  pic->bitsPerElement = 8;
-  pic->dim = 3;
-  pic->n[0] = p.sizeX;
-  pic->n[1] = p.sizeY;
-  pic->n[2] = p.sizeZ;
-  pic->data = std::malloc(p.vessels.size());
-  std::memcpy(pic->data, p.vessels.data(), p.vessels.size());
-  return pic;
-}
-
 // One thinned phantom per size, made once and kept for all iterations.
-struct Thinned
+struct Thinned : phantomtrees::Thinned
 {
-  std::unique_ptr<SelleSkeletonizer> skeletonizer;
-  zorvIpPicDescriptor* volumePic = nullptr;
-  zorvIpPicDescriptor* fieldPic = nullptr;
+  Thinned(const phantom::Phantom& p) : phantomtrees::Thinned(phantomtrees::segmentationOf(p), p) {}
+
   zorvIpPicDescriptor* binary = nullptr; // the skeleton before any labelling
-  std::list<DistancePoint3D*> records;
   double skeletonizeSeconds = 0.0;
   std::size_t vesselVoxels = 0;
 };
@@ -120,18 +104,14 @@ Thinned& thinned(unsigned n, bool cavity)
   std::unique_ptr<Thinned>& slot = cache[std::make_pair(n, cavity)];
   if (!slot)
   {
-    slot.reset(new Thinned());
     const phantom::Phantom p = makePhantom(n, cavity);
+    slot.reset(new Thinned(p));
     slot->vesselVoxels = p.vesselVoxels;
-    slot->skeletonizer.reset(new SelleSkeletonizer(segmentationOf(p), false, false));
     const auto start = std::chrono::steady_clock::now();
     slot->skeletonizer->skeletonize();
     slot->skeletonizeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    slot->volumePic = slot->skeletonizer->getVolumePic();
-    slot->fieldPic = slot->skeletonizer->getDistanceFieldPic();
+    slot->keepResults();
     slot->binary = zorvIpPicClone(slot->volumePic);
-    const std::list<DistancePoint3D*>* kept = slot->skeletonizer->getSkeletalVoxels();
-    slot->records.assign(kept->begin(), kept->end());
   }
   return *slot;
 }

@@ -16,7 +16,7 @@
 // tissue voxel, or with --peer-queries N a contiguous run of N of them from
 // the middle of the volume (quicker; rates per voxel are compared).
 
-#include "VesselPhantom.h"
+#include "support/PhantomImages.h"
 
 #include "model/ArVesselTree.h"
 #include "territory/SuppliedTissueClassifier.h"
@@ -296,19 +296,12 @@ int main(int argc, char** argv)
       ArVesselTree tree = buildTree(branches, static_cast<float>(length / wanted), samples);
 
       // The tissue volume: 1 inside the phantom's liver mask, 0 outside.
-      zorvIpPicDescriptor* pic = zorvIpPicNew();
-      pic->type = ZORV_PIC_UNSIGNED_INT;
-      pic->bitsPerElement = 8;
-      pic->dim = 3;
-      pic->n[0] = p.sizeX;
-      pic->n[1] = p.sizeY;
-      pic->n[2] = p.sizeZ;
-      if (!_zorvIpPicAllocData(pic, 0))
+      zorvIpPicDescriptor* pic = phantomtrees::imageOf(p, p.tissue);
+      if (pic == nullptr)
       {
         std::fprintf(stderr, "cannot allocate the tissue volume\n");
         return 1;
       }
-      std::memcpy(pic->data, p.tissue.data(), p.tissue.size());
 
       SuppliedTissueClassifier* classifier =
         new SuppliedTissueClassifier(new ThreeDPicAccessor<unsigned char>(pic, true, 0), tree);

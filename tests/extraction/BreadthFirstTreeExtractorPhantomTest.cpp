@@ -6,7 +6,7 @@
 #include "skeleton/SelleSkeletonizer.h"
 
 #include "TreeSummary.h"
-#include "VesselPhantom.h"
+#include "support/PhantomTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -27,56 +27,24 @@ namespace
 {
 typedef std::tuple<int, int, int> Voxel;
 
-zorvIpPicDescriptor* segmentationOf(const phantom::Phantom& p)
-{
-  zorvIpPicDescriptor* pic = zorvIpPicNew();
-  pic->type = ZORV_PIC_UNSIGNED_INT;
-  pic->bitsPerElement = 8;
-  pic->dim = 3;
-  pic->n[0] = p.sizeX;
-  pic->n[1] = p.sizeY;
-  pic->n[2] = p.sizeZ;
-  pic->data = std::malloc(p.vessels.size());
-  std::memcpy(pic->data, p.vessels.data(), p.vessels.size());
-  return pic;
-}
-
 // A thinned phantom: the skeletonizer's results plus a binary copy of the
 // skeleton, so that both extraction forms start from the same skeleton.
-class ThinnedPhantom
+class ThinnedPhantom : public phantomtrees::Thinned
 {
 public:
-  ThinnedPhantom(const phantom::Phantom& p) : truth(p)
+  ThinnedPhantom(const phantom::Phantom& p) : Thinned(phantomtrees::segmentationOf(p), p), truth(p)
   {
-    skeletonizer.reset(new SelleSkeletonizer(segmentationOf(p), false, false));
-    skeletonizer->setVolumeVoxelSizeX(p.voxelSizeX);
-    skeletonizer->setVolumeVoxelSizeY(p.voxelSizeY);
-    skeletonizer->setVolumeVoxelSizeZ(p.voxelSizeZ);
-    skeletonizer->skeletonize();
-    volumePic = skeletonizer->getVolumePic();
-    fieldPic = skeletonizer->getDistanceFieldPic();
+    skeletonize();
     binary.reset(new VolumeAccessor<unsigned char>(zorvIpPicClone(volumePic), 0, true));
     copy.reset(new VolumeAccessor<unsigned char>(zorvIpPicClone(volumePic), 0, true));
     copy->setVoxelSizeX(p.voxelSizeX);
     copy->setVoxelSizeY(p.voxelSizeY);
     copy->setVoxelSizeZ(p.voxelSizeZ);
-    const std::list<DistancePoint3D*>* kept = skeletonizer->getSkeletalVoxels();
-    records.assign(kept->begin(), kept->end());
-  }
-  ~ThinnedPhantom()
-  {
-    skeletonizer.reset();
-    zorvIpPicFree(volumePic);
-    zorvIpPicFree(fieldPic);
   }
 
   const phantom::Phantom& truth;
-  std::unique_ptr<SelleSkeletonizer> skeletonizer;
-  zorvIpPicDescriptor* volumePic = nullptr;
-  zorvIpPicDescriptor* fieldPic = nullptr;
   std::unique_ptr<VolumeAccessor<unsigned char> > binary; // untouched skeleton
   std::unique_ptr<VolumeAccessor<unsigned char> > copy;   // for the second form
-  std::list<DistancePoint3D*> records;
 };
 
 Voxel voxelOf(const VesselElement& e, const phantom::Phantom& p)

@@ -18,7 +18,7 @@
 
 #include "../CleanerReference.h"
 #include "../TreeFixtures.h"
-#include "VesselPhantom.h"
+#include "support/PhantomTrees.h"
 
 #include <gtest/gtest.h>
 
@@ -32,24 +32,6 @@ using namespace fixtures;
 
 namespace
 {
-
-zorvIpPicDescriptor* segmentationOf(const phantom::Phantom& p)
-{
-  zorvIpPicDescriptor* pic = zorvIpPicNew();
-  pic->type = ZORV_PIC_UNSIGNED_INT;
-  pic->bitsPerElement = 8;
-  pic->dim = 3;
-  pic->n[0] = p.sizeX;
-  pic->n[1] = p.sizeY;
-  pic->n[2] = p.sizeZ;
-  if (!_zorvIpPicAllocData(pic, 0))
-  {
-    zorvIpPicFree(pic);
-    return nullptr;
-  }
-  std::memcpy(pic->data, p.vessels.data(), p.vessels.size());
-  return pic;
-}
 
 std::string textOf(TreeHandle tree)
 {
@@ -83,24 +65,15 @@ class CleanerOnExtractedPhantoms : public ::testing::TestWithParam<PhantomCase>
 TEST_P(CleanerOnExtractedPhantoms, LeavesNothingRemovableNeverAddsVesselsAndStillReadsBack)
 {
   const phantom::Phantom p = GetParam().make();
-  zorvIpPicDescriptor* segmentation = segmentationOf(p);
+  zorvIpPicDescriptor* segmentation = phantomtrees::segmentationOf(p);
   ASSERT_NE(segmentation, nullptr);
-  // The skeletonizer takes the segmentation; its skeleton volume and distance
-  // field stay with the caller and are freed after it.
-  std::unique_ptr<SelleSkeletonizer> skeletonizer(new SelleSkeletonizer(segmentation, false, false));
-  skeletonizer->setVolumeVoxelSizeX(p.voxelSizeX);
-  skeletonizer->setVolumeVoxelSizeY(p.voxelSizeY);
-  skeletonizer->setVolumeVoxelSizeZ(p.voxelSizeZ);
-  skeletonizer->skeletonize();
-  std::list<DistancePoint3D*> records(skeletonizer->getSkeletalVoxels()->begin(),
-                                      skeletonizer->getSkeletalVoxels()->end());
-  BreadthFirstTreeExtractor extractor;
-  TreeHandle tree = extractor.getTree(skeletonizer->getVolume(), &records, nullptr);
-  zorvIpPicDescriptor* volumePic = skeletonizer->getVolumePic();
-  zorvIpPicDescriptor* fieldPic = skeletonizer->getDistanceFieldPic();
-  skeletonizer.reset();
-  zorvIpPicFree(volumePic);
-  zorvIpPicFree(fieldPic);
+  TreeHandle tree;
+  {
+    // The skeletonizer and its images go once the tree is extracted.
+    phantomtrees::Thinned thinned(segmentation, p);
+    thinned.skeletonize();
+    tree = thinned.extractTree();
+  }
   ASSERT_NE(rootOf(tree), nullptr);
 
   const int before = tree->size();
