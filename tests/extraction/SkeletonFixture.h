@@ -9,6 +9,7 @@
 #include "model/Vector3.h"
 #include "skeleton/BorderVoxelHashMap.h"
 #include "skeleton/DistancePoint3D.h"
+#include "support/Pics.h"
 #include "volume/VolumeAccessor.h"
 
 #include <cstdint>
@@ -20,8 +21,8 @@ class TestSkeleton
 {
 public:
   TestSkeleton(unsigned nx, unsigned ny, unsigned nz)
-    : skeleton(new VolumeAccessor<unsigned char>(make(nx, ny, nz, ZORV_PIC_UNSIGNED_INT, 8), 0, true)),
-      distances(new VolumeAccessor<float>(make(nx, ny, nz, ZORV_PIC_FLOAT, 32), 0.0f, true))
+    : skeleton(new VolumeAccessor<unsigned char>(support::newPic(nx, ny, nz, ZORV_PIC_UNSIGNED_INT, 8), 0, true)),
+      distances(new VolumeAccessor<float>(support::newPic(nx, ny, nz, ZORV_PIC_FLOAT, 32), 0.0f, true))
   {
   }
   ~TestSkeleton()
@@ -59,19 +60,6 @@ public:
   }
 
 private:
-  static zorvIpPicDescriptor* make(unsigned nx, unsigned ny, unsigned nz, zorvIpPicType_t type, unsigned bits)
-  {
-    zorvIpPicDescriptor* pic = zorvIpPicNew();
-    pic->type = type;
-    pic->bitsPerElement = bits;
-    pic->dim = 3;
-    pic->n[0] = nx;
-    pic->n[1] = ny;
-    pic->n[2] = nz;
-    pic->data = std::calloc(static_cast<std::size_t>(nx) * ny * nz, bits / 8);
-    return pic;
-  }
-
   std::unique_ptr<VolumeAccessor<unsigned char> > skeleton;
   std::unique_ptr<VolumeAccessor<float> > distances;
   std::list<DistancePoint3D*> points;

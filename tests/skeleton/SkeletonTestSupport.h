@@ -7,6 +7,7 @@
 #include "VesselPhantom.h"
 #include "descriptor/zorvIpPicDescriptor.h"
 #include "skeleton/Neighbourhood.h"
+#include "support/Pics.h"
 
 #include <cstdint>
 #include <cstring>
@@ -20,21 +21,6 @@ struct Voxel
 {
   int x, y, z;
 };
-
-// A zero-filled 3-D descriptor of the given type (the caller frees it).
-inline zorvIpPicDescriptor* newPic(unsigned nx, unsigned ny, unsigned nz, zorvIpPicType_t type = ZORV_PIC_UNSIGNED_INT,
-                                   unsigned bits = 8)
-{
-  zorvIpPicDescriptor* pic = zorvIpPicNew();
-  pic->type = type;
-  pic->bitsPerElement = bits;
-  pic->dim = 3;
-  pic->n[0] = nx;
-  pic->n[1] = ny;
-  pic->n[2] = nz;
-  _zorvIpPicAllocData(pic, 1);
-  return pic;
-}
 
 inline std::size_t index(const zorvIpPicDescriptor* pic, int x, int y, int z)
 {

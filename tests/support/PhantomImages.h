@@ -5,9 +5,8 @@
 // them to the library (header only; needs ramulus_phantom and the library's
 // include paths).
 
-#include "descriptor/zorvIpPicDescriptor.h"
-
 #include "VesselPhantom.h"
+#include "support/Pics.h"
 
 #include <cstdint>
 #include <cstring>
@@ -20,19 +19,9 @@ namespace phantomtrees
 // frees it with zorvIpPicFree. Null when the pixel data cannot be allocated.
 inline zorvIpPicDescriptor* imageOf(const phantom::Phantom& p, const std::vector<std::uint8_t>& mask)
 {
-  zorvIpPicDescriptor* pic = zorvIpPicNew();
-  pic->type = ZORV_PIC_UNSIGNED_INT;
-  pic->bitsPerElement = 8;
-  pic->dim = 3;
-  pic->n[0] = p.sizeX;
-  pic->n[1] = p.sizeY;
-  pic->n[2] = p.sizeZ;
-  if (!_zorvIpPicAllocData(pic, 0))
-  {
-    zorvIpPicFree(pic);
-    return nullptr;
-  }
-  std::memcpy(pic->data, mask.data(), mask.size());
+  zorvIpPicDescriptor* pic = support::newPic(p.sizeX, p.sizeY, p.sizeZ);
+  if (pic != nullptr)
+    std::memcpy(pic->data, mask.data(), mask.size());
   return pic;
 }
 

@@ -1,30 +1,14 @@
 #include "volume/VolumeAccessor.h"
 
+#include "CountingVolume.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-namespace
-{
-// A 3-D descriptor with pixel data of element type T, values 0, 1, 2, ...
-template <class T>
-zorvIpPicDescriptor* makeVolume(std::uint32_t nx, std::uint32_t ny, std::uint32_t nz, zorvIpPicType_t type)
-{
-  zorvIpPicDescriptor* pic = zorvIpPicNew();
-  pic->type = type;
-  pic->bitsPerElement = 8 * sizeof(T);
-  pic->dim = 3;
-  pic->n[0] = nx;
-  pic->n[1] = ny;
-  pic->n[2] = nz;
-  pic->data = std::malloc(sizeof(T) * nx * ny * nz);
-  for (std::uint32_t i = 0; i < nx * ny * nz; ++i)
-    static_cast<T*>(pic->data)[i] = static_cast<T>(i);
-  return pic;
-}
-} // namespace
+using support::makeVolume;
 
 TEST(VolumeAccessor, ReadsAndWritesAtTheXFastestIndex)
 {
