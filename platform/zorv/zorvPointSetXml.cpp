@@ -72,7 +72,9 @@ std::string trimmed(const std::string& text)
   return text.substr(first, last - first + 1);
 }
 
-bool parseInt(const std::string& text, int& value)
+// The whole text, trimmed, as one number (a leading '+' allowed).
+template <class Number>
+bool parseNumber(const std::string& text, Number& value)
 {
   const std::string t = trimmed(text);
   if (t.empty())
@@ -84,18 +86,13 @@ bool parseInt(const std::string& text, int& value)
   return result.ec == std::errc() && result.ptr == t.data() + t.size();
 }
 
+bool parseInt(const std::string& text, int& value) { return parseNumber(text, value); }
+
 bool parseDouble(const std::string& text, double& value)
 {
-  const std::string t = trimmed(text);
-  if (t.empty())
-    return false;
-  const char* begin = t.data();
-  if (*begin == '+')
-    ++begin;
-  const auto result = std::from_chars(begin, t.data() + t.size(), value);
   // Infinite or NaN coordinates are not points.
-  return result.ec == std::errc() && result.ptr == t.data() + t.size() && value == value &&
-         value != std::numeric_limits<double>::infinity() && value != -std::numeric_limits<double>::infinity();
+  return parseNumber(text, value) && value == value && value != std::numeric_limits<double>::infinity() &&
+         value != -std::numeric_limits<double>::infinity();
 }
 
 void beginSeries(ParseState& s)
