@@ -55,11 +55,7 @@ void PathFinder::clearMembers()
 PathFinder::PathFinder(VolumeAccessor<unsigned char>* theVolume, VolumeAccessor<float>* theDistanceField,
                        Vector3<short>* start, bool labelAll)
 {
-  clearMembers();
-  labelAllComponents = labelAll;
-  if (theVolume == nullptr)
-    fail(std::cerr, "PathFinder::PathFinder(): volume == NULL");
-  volume = theVolume;
+  beginConstruction(theVolume, labelAll);
   if (theDistanceField == nullptr)
     fail(std::cerr, "PathFinder::PathFinder(): distanceField == NULL");
   distanceField = theDistanceField;
@@ -69,15 +65,20 @@ PathFinder::PathFinder(VolumeAccessor<unsigned char>* theVolume, VolumeAccessor<
 PathFinder::PathFinder(VolumeAccessor<unsigned char>* theVolume, BorderVoxelHashMap* theDistanceValues,
                        Vector3<short>* start, bool labelAll)
 {
+  beginConstruction(theVolume, labelAll);
+  if (theDistanceValues == nullptr)
+    fail(std::cerr, "PathFinder::PathFinder(): distanceValues == NULL");
+  distanceValues = theDistanceValues;
+  finishConstruction(theVolume, start);
+}
+
+void PathFinder::beginConstruction(VolumeAccessor<unsigned char>* theVolume, bool labelAll)
+{
   clearMembers();
   labelAllComponents = labelAll;
   if (theVolume == nullptr)
     fail(std::cerr, "PathFinder::PathFinder(): volume == NULL");
   volume = theVolume;
-  if (theDistanceValues == nullptr)
-    fail(std::cerr, "PathFinder::PathFinder(): distanceValues == NULL");
-  distanceValues = theDistanceValues;
-  finishConstruction(theVolume, start);
 }
 
 void PathFinder::finishConstruction(VolumeAccessor<unsigned char>* theVolume, Vector3<short>* start)

@@ -86,6 +86,9 @@ private:
   PathFinder& operator=(const PathFinder&) = delete;
 
   void clearMembers();
+  // The constructors' common steps before and after the distance source is
+  // checked and set.
+  void beginConstruction(VolumeAccessor<unsigned char>* volume, bool labelAllComponents);
   void finishConstruction(VolumeAccessor<unsigned char>* volume, Vector3<short>* start);
   // Labels one component breadth-first from seed, pushes its ComponentSeed
   // and answers its best voxel.
