@@ -3,7 +3,7 @@
 #include "extraction/PriorityEdge.h"
 #include "extraction/VectorAdjacencyMatrix.h"
 
-#include "StreamCapture.h"
+#include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
 

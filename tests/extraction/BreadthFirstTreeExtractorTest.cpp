@@ -6,7 +6,7 @@
 #include "extraction/VesselPriorityQueue.h"
 
 #include "SkeletonFixture.h"
-#include "StreamCapture.h"
+#include "support/StreamCapture.h"
 #include "TreeSummary.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,8 @@
 #include "extraction/SkeletonLabels.h"
 
 #include "SkeletonFixture.h"
-#include "StreamCapture.h"
+#include "support/ExceptionText.h"
+#include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +16,13 @@
 
 namespace
 {
+using support::messageOf;
+
 typedef Vector3<short> V;
 
 // Labels with the distance-values form and no start point.
 void label(TestSkeleton& s) { PathFinder f(s.volume(), s.map(), nullptr, false); }
 
-std::string thrownBy(const std::function<void()>& f)
-{
-  try
-  {
-    f();
-  }
-  catch (const std::runtime_error& e)
-  {
-    return e.what();
-  }
-  return "(nothing thrown)";
-}
 } // namespace
 
 TEST(getVectorFromIndex, NumbersTheNeighboursPlaneByPlaneRowByRow)
@@ -54,7 +45,7 @@ TEST(getVectorFromIndex, RejectsAnIndexAbove25OnBothStreams)
 {
   StreamCapture out(std::cout);
   StreamCapture err(std::cerr);
-  EXPECT_EQ(thrownBy([] { getVectorFromIndex(0, 0, 0, 26); }), "getVectorFromIndex(): wrong index");
+  EXPECT_EQ(messageOf([] { getVectorFromIndex(0, 0, 0, 26); }), "getVectorFromIndex(): wrong index");
   EXPECT_EQ(out.text(), "getVectorFromIndex(): falscher Index!\n");
   EXPECT_EQ(err.text(), "getVectorFromIndex(): wrong index\n");
 }
@@ -225,7 +216,7 @@ TEST(PathFinderLabelling, FailsToSnapInAnEmptyVolumeButAcceptsNoStart)
   TestSkeleton s(6, 5, 4);
   V start(2, 2, 2);
   StreamCapture out(std::cout);
-  EXPECT_EQ(thrownBy([&] { PathFinder f(s.volume(), s.field(), &start, false); }),
+  EXPECT_EQ(messageOf([&] { PathFinder f(s.volume(), s.field(), &start, false); }),
             "Error in PathFinder::getNextEdgeVoxel(): no next neigbour found");
   EXPECT_EQ(out.text(), "Error in PathFinder::getNextEdgeVoxel(): no next neigbour found\n");
   PathFinder f(s.volume(), s.field(), nullptr, false);
@@ -257,7 +248,7 @@ TEST(PathFinderLabelling, RejectsMissingInputsWithAMessageOnStdErr)
   for (const Case& c : cases)
   {
     StreamCapture err(std::cerr);
-    EXPECT_EQ(thrownBy(c.run), c.message);
+    EXPECT_EQ(messageOf(c.run), c.message);
     EXPECT_EQ(err.text(), c.message + "\n");
   }
 }
@@ -270,7 +261,7 @@ TEST(PathFinderLabelling, FailsOnASkeletonVoxelWithoutDistanceRecord)
   BorderVoxelHashMap* records = s.map();
   s.volume()->setVoxel(3, 1, 1, 1); // a skeleton voxel the records do not know
   StreamCapture err(std::cerr);
-  EXPECT_EQ(thrownBy([&] { PathFinder f(s.volume(), records, nullptr, false); }),
+  EXPECT_EQ(messageOf([&] { PathFinder f(s.volume(), records, nullptr, false); }),
             "PathFinder::getDistanceValue(): missing distance value");
   EXPECT_EQ(err.text(), "PathFinder::getDistanceValue(): missing distance value\n");
 }

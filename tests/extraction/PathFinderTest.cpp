@@ -7,7 +7,8 @@
 #include "extraction/VisitableNeighbours.h"
 
 #include "SkeletonFixture.h"
-#include "StreamCapture.h"
+#include "support/ExceptionText.h"
+#include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 
 namespace
 {
+using support::messageOf;
+
 typedef Vector3<short> V;
 
 struct Entry
@@ -51,19 +54,6 @@ std::vector<Entry> query(PathFinder& f, const V& c, int idA, int idB)
   if (g == e)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "got " << g << ", expected " << e;
-}
-
-std::string thrownBy(const std::function<void()>& f)
-{
-  try
-  {
-    f();
-  }
-  catch (const std::runtime_error& e)
-  {
-    return e.what();
-  }
-  return "(nothing thrown)";
 }
 
 // Centre B = (5, 5, 1) with exits E1 = (6, 6, 1), E2 = (4, 6, 1) and
@@ -226,7 +216,7 @@ TEST(PathFinder, FailsOnVoxelsAndNeighboursItCannotWalk)
     PathFinder f(s.volume(), s.field(), nullptr, false);
     c.damage(s);
     StreamCapture err(std::cerr);
-    EXPECT_EQ(thrownBy([&] { query(f, c.at, 1, 1); }), c.message) << c.what;
+    EXPECT_EQ(messageOf([&] { query(f, c.at, 1, 1); }), c.message) << c.what;
     EXPECT_EQ(err.text(), c.message + "\n") << c.what;
   }
 }
@@ -237,7 +227,7 @@ TEST(PathFinder, GrowsClustersOnlyFromBranchVoxels)
   yJunction(s);
   PathFinder f(s.volume(), s.field(), nullptr, false);
   StreamCapture err(std::cerr);
-  EXPECT_EQ(thrownBy([&] { f.growBranchingCluster(V(7, 7, 1)); }),
+  EXPECT_EQ(messageOf([&] { f.growBranchingCluster(V(7, 7, 1)); }),
             "PathFinder::growBranchingCluster():  branchPoint != BRANCHPOINT");
   EXPECT_EQ(err.text(), "PathFinder::growBranchingCluster():  branchPoint != BRANCHPOINT\n");
 }
@@ -256,7 +246,7 @@ TEST(VisitableNeighbours, RejectsAnIndexBeyondItsEntriesInEveryAccessor)
   for (const auto& a : accessors)
   {
     StreamCapture err(std::cerr);
-    EXPECT_EQ(thrownBy(a), "VisitableNeighbours::isCyclic(): wrong index");
+    EXPECT_EQ(messageOf(a), "VisitableNeighbours::isCyclic(): wrong index");
     EXPECT_EQ(err.text(), "VisitableNeighbours::isCyclic(): wrong index\n");
   }
 }

@@ -4,6 +4,8 @@
 #include "postprocessing/VesselIDRelabeling.h"
 
 #include "TreeFixtures.h"
+#include "support/ExceptionText.h"
+#include "support/StreamCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@ using namespace fixtures;
 
 namespace
 {
+using support::messageOf;
 
 struct PicFree
 {
@@ -70,32 +73,6 @@ TreeHandle threeVessels()
 {
   return buildTree(Shape{vesselWith(1, 11, 0, 21),
                          {Shape{vesselWith(2, 12, 1, 22), {}}, Shape{vesselWith(3, 13, 2, 23), {}}}});
-}
-
-// Captures std::cout for the lifetime of the object.
-class CoutCapture
-{
-public:
-  CoutCapture() : previous(std::cout.rdbuf(captured.rdbuf())) {}
-  ~CoutCapture() { std::cout.rdbuf(previous); }
-  std::string text() const { return captured.str(); }
-
-private:
-  std::ostringstream captured;
-  std::streambuf* previous;
-};
-
-std::string messageOf(const std::function<void()>& call)
-{
-  try
-  {
-    call();
-  }
-  catch (const std::runtime_error& e)
-  {
-    return e.what();
-  }
-  return "(no exception)";
 }
 
 // A rule of the caller's own, called per voxel; counts and records its calls.
@@ -150,7 +127,7 @@ TEST(RelabelingRules, GiveUnusedIdsLabel0SkipNegativeIdsAndLetTheLastVesselOfAnI
   const unsigned int expected[] = {0, 0, 20, 0, 0, 55};
   for (unsigned int id = 0; id < 6; ++id)
     EXPECT_EQ(rule.getNewLabel(id), expected[id]) << id;
-  CoutCapture capture;
+  StreamCapture capture(std::cout);
   EXPECT_THROW(rule.getNewLabel(6u), std::runtime_error);
 }
 
@@ -159,7 +136,7 @@ TEST(RelabelingRules, HaveOnlyId0InRangeWhenAllIdsAreNegative)
   TreeHandle tree = buildTree(Shape{vesselWith(-1, 9, 4, 9), {Shape{vesselWith(-2, 9, 4, 9), {}}}});
   IdToTypeRelabelingRule rule(tree);
   EXPECT_EQ(rule.getNewLabel(0u), 0u);
-  CoutCapture capture;
+  StreamCapture capture(std::cout);
   EXPECT_THROW(rule.getNewLabel(1u), std::runtime_error);
   EXPECT_EQ(capture.text(), "Range overflow: 1\n");
 }
@@ -182,7 +159,7 @@ TEST(RelabelingRules, ReportAnIdBeyondTheTableOnCoutAndThrowTheirOwnMessage)
   };
   for (const auto& c : cases)
   {
-    CoutCapture capture;
+    StreamCapture capture(std::cout);
     EXPECT_EQ(messageOf([&] { c.rule->getNewLabel(c.id); }), c.message);
     EXPECT_EQ(capture.text(), "Range overflow: " + std::to_string(c.id) + "\n");
   }
@@ -277,7 +254,7 @@ TEST(VesselIDRelabeling, StopsAtAnIdOutOfRangeWithTheVoxelsBeforeItRelabeled)
                                        static_cast<AbstractRelabelingRule*>(&perVoxel)})
   {
     Pic pic = imageOf({1, 0, 2, 4, 3, 9});
-    CoutCapture capture;
+    StreamCapture capture(std::cout);
     EXPECT_EQ(messageOf([&] { VesselIDRelabeling::relabel(pic.get(), rule, false); }),
               "IdToSegmentRelabelingRule::getNewLabel(...): Id > size()");
     EXPECT_EQ(capture.text(), "Range overflow: 4\n");
@@ -390,7 +367,7 @@ TEST(VesselIDRelabeling, GivesTheSameVolumeThroughItsTableAsThroughACallPerVoxel
       Pic viaRule(zorvIpPicClone(viaTable.get()));
       RecordingRule perVoxel(*rule);
 
-      CoutCapture capture;
+      StreamCapture capture(std::cout);
       const std::string tableMessage =
         messageOf([&] { VesselIDRelabeling::relabel(viaTable.get(), const_cast<AbstractRelabelingRule*>(rule), false); });
       const std::string ruleMessage = messageOf([&] { VesselIDRelabeling::relabel(viaRule.get(), &perVoxel, false); });

@@ -5,6 +5,8 @@
 #include "territory/KDTreeNextVesselEstimator.h"
 #include "territory/TissueElement.h"
 
+#include "support/ExceptionText.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 
 namespace
 {
+using support::messageOf;
 
 VesselElementID sample(float x, float y, float z, unsigned short id, float diameter = 1.0f)
 {
@@ -33,19 +36,6 @@ TissueElement query(KDTreeNextVesselEstimator& estimator, float x, float y, floa
   element.setVesselID(12345);
   estimator.estimateNextVessel(element);
   return element;
-}
-
-std::string messageOf(const std::function<void()>& call)
-{
-  try
-  {
-    call();
-  }
-  catch (const std::runtime_error& e)
-  {
-    return e.what();
-  }
-  return "(no exception)";
 }
 
 // Squared distance as the kd-tree forms it: float coordinates widened to

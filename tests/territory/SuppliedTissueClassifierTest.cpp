@@ -3,6 +3,7 @@
 // refusals.
 
 #include "TerritoryTestTrees.h"
+#include "support/ExceptionText.h"
 
 #include "territory/EntireVesselTreeSampler.h"
 #include "territory/EuclideanDistanceMeasure.h"
@@ -27,6 +28,7 @@
 
 namespace
 {
+using support::messageOf;
 
 static_assert(!std::is_copy_constructible<SuppliedTissueClassifier>::value, "copying must be impossible");
 static_assert(!std::is_copy_assignable<SuppliedTissueClassifier>::value, "copying must be impossible");
@@ -74,19 +76,6 @@ ThreeDPicAccessor<unsigned char>* makeTissue(unsigned nx, unsigned ny, unsigned 
       for (unsigned x = 0; x < nx; ++x)
         data[(ny * z + y) * nx + x] = value(int(x), int(y), int(z));
   return new WatchedTissue(pic, outside, deletions);
-}
-
-std::string messageOf(const std::function<void()>& call)
-{
-  try
-  {
-    call();
-  }
-  catch (const std::runtime_error& e)
-  {
-    return e.what();
-  }
-  return "(no exception)";
 }
 
 template <class T>
