@@ -45,6 +45,22 @@ inline std::uint32_t objectBits(const unsigned char* n)
   return bits;
 }
 
+// Sets buffer[i] = read(dx, dy, dz) for the 26 neighbour offsets in the
+// order above.
+template <class Read>
+inline void fillInOrder(unsigned char* buffer, Read read)
+{
+  int i = 0;
+  for (int dz = 1; dz >= -1; --dz)
+    for (int dy = 1; dy >= -1; --dy)
+      for (int dx = -1; dx <= 1; ++dx)
+      {
+        if (dz == 0 && dy == 0 && dx == 0)
+          continue;
+        buffer[i++] = read(dx, dy, dz);
+      }
+}
+
 } // namespace neighbourhood
 
 // Fills `buffer` (26 bytes) with the values of the 26 neighbours of
@@ -64,26 +80,13 @@ inline void getNeighbourhood(VolumeAccessor<unsigned char>* volume, short x, sho
     const std::ptrdiff_t row = sx, plane = std::ptrdiff_t(sx) * sy;
     const unsigned char* c = static_cast<const unsigned char*>(pic->data) +
                              (std::ptrdiff_t(z) * plane + std::ptrdiff_t(y) * row + std::ptrdiff_t(x));
-    int i = 0;
-    for (int dz = 1; dz >= -1; --dz)
-      for (int dy = 1; dy >= -1; --dy)
-        for (int dx = -1; dx <= 1; ++dx)
-        {
-          if (dz == 0 && dy == 0 && dx == 0)
-            continue;
-          buffer[i++] = c[dz * plane + dy * row + dx];
-        }
+    neighbourhood::fillInOrder(buffer,
+                               [c, row, plane](int dx, int dy, int dz) { return c[dz * plane + dy * row + dx]; });
     return;
   }
-  int i = 0;
-  for (int dz = 1; dz >= -1; --dz)
-    for (int dy = 1; dy >= -1; --dy)
-      for (int dx = -1; dx <= 1; ++dx)
-      {
-        if (dz == 0 && dy == 0 && dx == 0)
-          continue;
-        buffer[i++] = volume->getVoxel(short(x + dx), short(y + dy), short(z + dz));
-      }
+  neighbourhood::fillInOrder(buffer, [volume, x, y, z](int dx, int dy, int dz) {
+    return volume->getVoxel(short(x + dx), short(y + dy), short(z + dz));
+  });
 }
 
 #endif
