@@ -15,8 +15,9 @@
 #                  into BUILD_DIR/bench-results/RESULTS.md unless --out is given
 #   --sizes LIST   phantom sizes of the pipeline benchmark
 #   --out FILE     where the table goes (default bench/RESULTS.md)
-# Logs and raw figures: BUILD_DIR/bench-results/. A full run takes about
-# 10-20 minutes on 2 to 15 cores; the work folders need about 3 GB in /tmp.
+# Logs and raw figures: BUILD_DIR/bench-results/. A full run took under 8
+# minutes on a 15-core machine (almost everything runs on one thread, so not
+# much longer on 2 cores); the work folders need about 1 GB in /tmp.
 set -uo pipefail
 export PYTHONDONTWRITEBYTECODE=1
 
