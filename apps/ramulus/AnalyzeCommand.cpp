@@ -36,53 +36,58 @@ std::string listValues(const std::set<float>& values, std::size_t total)
   return text.str();
 }
 
-// Reads the segmentation into 0/1 bytes. Without a threshold it must be
-// binary: background 0 and one foreground value.
-std::vector<unsigned char> loadSegmentation(const AnalyzeCommand::Options& options, ImageGeometry& geometry,
-                                            std::size_t& objectVoxels)
+// Reads the segmentation into the 0/1 bytes of `target`. Without a
+// threshold it must be binary: background 0 and one foreground value.
+void loadSegmentation(const AnalyzeCommand::Options& options, ImageGeometry& geometry, unsigned char* target,
+                      std::size_t& objectVoxels)
 {
-  std::vector<float> voxels = ImageFile::readAsFloat(options.segmentation, geometry);
-  std::vector<unsigned char> binary(voxels.size());
-  objectVoxels = 0;
-  if (options.hasThreshold)
-  {
-    for (std::size_t i = 0; i < voxels.size(); ++i)
-      objectVoxels += binary[i] = voxels[i] >= options.threshold ? 1 : 0;
-  }
-  else
-  {
-    std::set<float> values;
-    std::size_t distinct = 0;
-    for (float v : voxels)
+  ImageFile::readAsFloat(options.segmentation, geometry, [&](const float* voxels) {
+    const std::size_t n = geometry.voxelCount();
+    objectVoxels = 0;
+    if (options.hasThreshold)
     {
-      if (values.size() < 64 || values.count(v))
+      const float threshold = static_cast<float>(options.threshold);
+      for (std::size_t i = 0; i < n; ++i)
+        objectVoxels += target[i] = voxels[i] >= threshold ? 1 : 0;
+    }
+    else
+    {
+      // Binary: every voxel is 0 or the one foreground value (the first
+      // non-zero value met).
+      float foreground = 0.0f;
+      bool binary = true;
+      for (std::size_t i = 0; i < n && binary; ++i)
       {
-        if (values.insert(v).second)
-          ++distinct;
+        const float v = voxels[i];
+        if (v == 0.0f)
+          target[i] = 0;
+        else if (foreground == 0.0f && !std::isnan(v))
+        {
+          foreground = v;
+          target[i] = 1;
+          ++objectVoxels;
+        }
+        else if (v == foreground)
+        {
+          target[i] = 1;
+          ++objectVoxels;
+        }
+        else
+          binary = false;
       }
-      else
-        ++distinct; // counted approximately beyond 64, only for the message
-      if (values.size() > 2)
-        break;
+      if (!binary)
+      {
+        std::set<float> values;
+        for (std::size_t i = 0; i < n && values.size() < 1000; ++i)
+          values.insert(voxels[i]);
+        throw UserError("'" + options.segmentation + "' is not a binary segmentation: found the values " +
+                        listValues(values, values.size()) +
+                        "; give --threshold T to count voxels with a value of at least T as vessel");
+      }
     }
-    const bool nan = std::any_of(values.begin(), values.end(), [](float v) { return std::isnan(v); });
-    if (values.size() > 2 || nan || (values.size() == 2 && !values.count(0.0f)))
-    {
-      // Collect a fuller picture of the values for the message.
-      std::set<float> all;
-      for (float v : voxels)
-        if (all.size() < 1000)
-          all.insert(v);
-      throw UserError("'" + options.segmentation + "' is not a binary segmentation: found the values " +
-                      listValues(all, all.size()) +
-                      "; give --threshold T to count voxels with a value of at least T as vessel");
-    }
-    for (std::size_t i = 0; i < voxels.size(); ++i)
-      objectVoxels += binary[i] = voxels[i] != 0.0f ? 1 : 0;
-  }
+  });
   if (objectVoxels == 0)
     throw UserError("'" + options.segmentation + "' holds no vessel voxels (the segmentation is empty)");
-  return binary;
 }
 }
 
@@ -127,11 +132,9 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
 {
   Result result;
   times.start("read");
-  std::vector<unsigned char> binary;
-  {
-    ProgressStep step(progress, "reading " + options.segmentation);
-    binary = loadSegmentation(options, result.geometry, result.objectVoxels);
-  }
+  // The geometry first: a start point outside the image fails before the
+  // voxels are read.
+  result.geometry = ImageFile::readGeometry(options.segmentation);
   const ImageGeometry& geometry = result.geometry;
   if (options.hasStart)
     for (int i = 0; i < 3; ++i)
@@ -140,12 +143,13 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
                         std::to_string(options.start[1]) + "," + std::to_string(options.start[2]) +
                         " lies outside the image of " + std::to_string(geometry.size[0]) + " x " +
                         std::to_string(geometry.size[1]) + " x " + std::to_string(geometry.size[2]) + " voxels");
-  FileSystem::makeFolder(options.outFolder);
-
   // The skeletonizer takes the descriptor over; it stays valid as its volume.
   LibraryBridge::Descriptor input = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 8);
-  std::copy(binary.begin(), binary.end(), static_cast<unsigned char*>(input->data));
-  binary = std::vector<unsigned char>();
+  {
+    ProgressStep step(progress, "reading " + options.segmentation);
+    loadSegmentation(options, result.geometry, static_cast<unsigned char*>(input->data), result.objectVoxels);
+  }
+  FileSystem::makeFolder(options.outFolder);
 
   times.start("skeletonize");
   // The images outlive the skeletonizer and are ours to free; declared first

@@ -140,7 +140,8 @@ ImageGeometry ImageFile::readGeometry(const std::string& path)
   return geometryOf(*io, path);
 }
 
-std::vector<float> ImageFile::readAsFloat(const std::string& path, ImageGeometry& geometry)
+void ImageFile::readAsFloat(const std::string& path, ImageGeometry& geometry,
+                            const std::function<void(const float* voxels)>& use)
 {
   itk::ImageIOBase::Pointer io = openImageIO(path);
   geometry = geometryOf(*io, path);
@@ -155,9 +156,14 @@ std::vector<float> ImageFile::readAsFloat(const std::string& path, ImageGeometry
   {
     throw UserError("cannot read '" + path + "': " + e.GetDescription());
   }
-  Image* image = reader->GetOutput();
-  const float* begin = image->GetBufferPointer();
-  return std::vector<float>(begin, begin + geometry.voxelCount());
+  use(reader->GetOutput()->GetBufferPointer());
+}
+
+std::vector<float> ImageFile::readAsFloat(const std::string& path, ImageGeometry& geometry)
+{
+  std::vector<float> voxels;
+  readAsFloat(path, geometry, [&](const float* v) { voxels.assign(v, v + geometry.voxelCount()); });
+  return voxels;
 }
 
 void ImageFile::write(const std::string& path, const ImageGeometry& geometry, const std::uint8_t* voxels)

@@ -4,6 +4,7 @@
 #include "ImageGeometry.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,13 @@ public:
   // Reads the geometry only (cheap: no pixel data).
   static ImageGeometry readGeometry(const std::string& path);
 
-  // Reads the voxels converted to float (exact for every 8/16-bit label).
+  // Reads the voxels converted to float (exact for every 8/16-bit label) and
+  // hands them to `use`, x fastest; the buffer is valid during the call only.
+  // Avoids a second copy of the image: callers convert straight into the
+  // form they keep.
+  static void readAsFloat(const std::string& path, ImageGeometry& geometry,
+                          const std::function<void(const float* voxels)>& use);
+  // The same, copied into a vector.
   static std::vector<float> readAsFloat(const std::string& path, ImageGeometry& geometry);
 
   // Writes an image of the given geometry (compressed where the format

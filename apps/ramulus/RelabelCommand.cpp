@@ -46,21 +46,24 @@ void RelabelCommand::relabel(const std::string& idsPath, const std::string& tree
 {
   ArVesselTree tree = TreeFile::read(treePath);
   std::unique_ptr<AbstractRelabelingRule> rule(makeRule(by, tree));
-  ImageGeometry geometry;
-  const std::vector<float> values = ImageFile::readAsFloat(idsPath, geometry);
+  ImageGeometry geometry = ImageFile::readGeometry(idsPath);
   const int maximumId = LibraryBridge::maximumVesselId(tree);
   LibraryBridge::Descriptor pic = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 16);
   unsigned short* voxels = static_cast<unsigned short*>(pic->data);
-  for (std::size_t i = 0; i < values.size(); ++i)
-  {
-    const float v = values[i];
-    if (!(v >= 0.0f && v <= 65535.0f) || v != std::floor(v))
-      throw UserError("'" + idsPath + "' is not a vessel-ID volume: it holds the value " + std::to_string(v));
-    if (v > maximumId)
-      throw UserError("'" + idsPath + "' holds vessel id " + std::to_string(static_cast<long>(v)) +
-                      ", but the largest id in '" + treePath + "' is " + std::to_string(maximumId));
-    voxels[i] = static_cast<unsigned short>(v);
-  }
+  // Every id is checked against the tree first, so the library's relabeling
+  // never meets an id it has no label for.
+  ImageFile::readAsFloat(idsPath, geometry, [&](const float* values) {
+    for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
+    {
+      const float v = values[i];
+      if (!(v >= 0.0f && v <= 65535.0f) || v != std::floor(v))
+        throw UserError("'" + idsPath + "' is not a vessel-ID volume: it holds the value " + std::to_string(v));
+      if (v > maximumId)
+        throw UserError("'" + idsPath + "' holds vessel id " + std::to_string(static_cast<long>(v)) +
+                        ", but the largest id in '" + treePath + "' is " + std::to_string(maximumId));
+      voxels[i] = static_cast<unsigned short>(v);
+    }
+  });
   try
   {
     VesselIDRelabeling::relabel(pic.get(), rule.get(), false);

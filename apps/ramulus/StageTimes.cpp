@@ -3,11 +3,38 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace
+{
+// Linux keeps the process's resident high-water mark in VmHWM and resets it
+// to the current size when "5" is written to clear_refs; that gives each
+// stage its own peak. Elsewhere the peak since the start is all there is.
+void resetPeak()
+{
+  std::ofstream clear("/proc/self/clear_refs");
+  if (clear)
+    clear << "5";
+}
+
+double highWaterMarkMegabytes()
+{
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, 6, "VmHWM:") == 0)
+      return std::strtod(line.c_str() + 6, nullptr) / 1024.0; // kB
+  return StageTimes::peakResidentMegabytes();
+}
+}
 
 void StageTimes::start(const std::string& name)
 {
   stop();
   m_running = name;
+  resetPeak();
   m_started = std::chrono::steady_clock::now();
 }
 
@@ -16,7 +43,7 @@ void StageTimes::stop()
   if (m_running.empty())
     return;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
-  m_stages.push_back(Stage{m_running, seconds, peakResidentMegabytes()});
+  m_stages.push_back(Stage{m_running, seconds, highWaterMarkMegabytes()});
   m_running.clear();
 }
 

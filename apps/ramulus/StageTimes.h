@@ -15,7 +15,7 @@ public:
   {
     std::string name;
     double seconds;
-    double peakMegabytes; // peak resident memory of the process at the stage's end
+    double peakMegabytes; // peak resident memory of the process during the stage
   };
 
   void start(const std::string& name);
@@ -23,6 +23,7 @@ public:
   const std::vector<Stage>& stages() const { return m_stages; }
   void print(std::ostream& out) const;
 
+  // The process's peak resident memory since it started.
   static double peakResidentMegabytes();
 
 private:

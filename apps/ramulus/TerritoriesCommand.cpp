@@ -124,14 +124,12 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
                       "' system; choose another --system");
   }
 
-  std::vector<float> tissueValues = ImageFile::readAsFloat(options.tissue, geometry);
   LibraryBridge::Descriptor tissuePic = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 8);
-  {
+  ImageFile::readAsFloat(options.tissue, geometry, [&](const float* values) {
     unsigned char* t = static_cast<unsigned char*>(tissuePic->data);
-    for (std::size_t i = 0; i < tissueValues.size(); ++i)
-      result.tissueVoxels += t[i] = tissueValues[i] != 0.0f ? 1 : 0;
-  }
-  tissueValues = std::vector<float>();
+    for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
+      result.tissueVoxels += t[i] = values[i] != 0.0f ? 1 : 0;
+  });
   if (result.tissueVoxels == 0)
     throw UserError("the tissue mask '" + options.tissue + "' holds no tissue voxels");
   result.voxelMl = geometry.voxelVolumeMl();
