@@ -5,7 +5,7 @@
 
 #include "RamulusExport.h"
 
-// --- model ---
+// Vessel tree model: handles, vectors, points, vessels, trees, iterators, text format
 #include "model/ar.h"
 #include "model/Vector3.h"
 #include "model/Point3D.h"
@@ -19,28 +19,24 @@
 #include "model/ArVesselTree.h"
 #include "model/VesselTreeIO.h"
 #include "model/VesselTreeTools.h"
-// --- end model ---
 
-// --- descriptor, Utilities/IpFunc, volume ---
+// Image volumes: descriptor, pixel type conversion, volume accessors
 #include "descriptor/zorvIpPicDescriptor.h"
 #include "Utilities/IpFunc/zorvIpFunc.h"
 #include "volume/VolumeAccessor.h"
 #include "volume/ThreeDPicAccessor.h"
-// --- end descriptor, Utilities/IpFunc, volume ---
 
-// --- skeleton ---
+// Skeletonization
 #include "skeleton/DistancePoint3D.h"
 #include "skeleton/Skeletonizer.h"
 #include "skeleton/SelleSkeletonizer.h"
 #include "skeleton/CleaningSelleSkeletonizer.h"
-// --- end skeleton ---
 
-// --- extraction ---
+// Tree extraction
 #include "extraction/TreeExtractor.h"
 #include "extraction/BreadthFirstTreeExtractor.h"
-// --- end extraction ---
 
-// --- postprocessing ---
+// Tree post-processing: cleaning, relabeling
 #include "postprocessing/VesselTreeCleaner.h"
 #include "postprocessing/RelevanceVesselTreeCleaner.h"
 #include "postprocessing/AbstractRelabelingRule.h"
@@ -48,9 +44,8 @@
 #include "postprocessing/IdToTypeRelabelingRule.h"
 #include "postprocessing/IdToResectionStatusRelabelingRule.h"
 #include "postprocessing/VesselIDRelabeling.h"
-// --- end postprocessing ---
 
-// --- territory ---
+// Vascular territories
 #include "territory/AbstractDistanceMeasure.h"
 #include "territory/AbstractNextVesselEstimator.h"
 #include "territory/AbstractVesselTreeSampler.h"
@@ -64,6 +59,5 @@
 #include "territory/ResectionStatusVesselTreeSampler.h"
 #include "territory/SuppliedTissueClassifier.h"
 #include "territory/TissueElement.h"
-// --- end territory ---
 
 #endif
