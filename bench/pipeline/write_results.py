@@ -132,9 +132,9 @@ def pipeline_section(report):
     lines += [""] + ["- " + x for x in errors] + ([""] if errors else [])
 
     lines += ["### Peak memory (MB of resident memory)", "",
-              "The `--times` table gives the process's high-water mark at the end of each stage (it never goes "
-              "down, so a stage's figure includes everything before it: the read stage's peak is carried on); "
-              "the process columns are the whole process's peak as the kernel reports it.", "",
+              "The `--times` table gives each stage's own peak of resident memory (the process's high-water "
+              "mark is reset when the stage starts); it includes what earlier stages still hold and the "
+              "process's libraries. The process columns are the whole process's peak as the kernel reports it.", "",
               "| size | read | skeletonize | extract | clean | write | territories: read | territories | territories: write | analyze process | territories process |",
               "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for e in sizes:
@@ -180,10 +180,10 @@ def pipeline_section(report):
 
     lines += ["### Skeletonization memory aim", "",
               "Aim: peak below 5 bytes per volume voxel plus 150 bytes per object voxel. In the tool the "
-              "skeletonize stage's figure is the process's high-water mark so far, which includes the read stage "
-              "and the process's libraries, so it is an upper bound; bench_skeleton below measures the "
-              "skeletonizer alone.", "",
-              "| size | budget (MB) | tool: peak up to skeletonize (MB) | upper bound within budget | scikit-image process peak (MB) |",
+              "skeletonize stage's figure is the process's peak during that stage, which includes the "
+              "process's libraries and what the tool holds besides the skeletonizer, so it is an upper bound; "
+              "bench_skeleton below measures the skeletonizer alone.", "",
+              "| size | budget (MB) | tool: peak during skeletonize (MB) | upper bound within budget | scikit-image process peak (MB) |",
               "|---:|---:|---:|:--|---:|"]
     for e in sizes:
         if "error" in e:
