@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <vector>
 
 namespace
@@ -112,16 +113,23 @@ int DemoCommand::run(int argc, char** argv)
   analyze.outFolder = FileSystem::join(work, "analysis");
   const AnalyzeCommand::Result analysis = AnalyzeCommand::analyze(analyze, progress, times);
   AnalyzeCommand::printSummary(analysis, std::cout);
-  double truthLength = 0.0;
-  int truthBranchings = 0;
+  // The analysis follows the tree it starts in (the largest skeleton
+  // component): compare with the largest of the phantom's trees.
+  std::map<int, double> treeLength;
+  std::map<int, int> treeBranches, treeBranchings;
   for (const phantom::Branch& b : truth.branches)
   {
-    truthLength += branchLength(b);
-    truthBranchings += b.children.size() >= 2;
+    treeLength[b.tree] += branchLength(b);
+    ++treeBranches[b.tree];
+    treeBranchings[b.tree] += b.children.size() >= 2;
   }
-  std::cout << "ground truth: " << truth.branches.size() << " branches in " << 2 << " trees, " << truthBranchings
-            << " branchings, total centre-line length " << truthLength << " mm"
-            << " (the analysis follows the largest tree)\n\n";
+  int largest = -1;
+  for (const auto& t : treeLength)
+    if (largest < 0 || t.second > treeLength[largest])
+      largest = t.first;
+  std::cout << "ground truth: " << treeLength.size() << " trees; the largest has " << treeBranches[largest]
+            << " branches, " << treeBranchings[largest] << " branchings, total centre-line length "
+            << treeLength[largest] << " mm\n\n";
 
   TerritoriesCommand::Options territories;
   territories.tissue = phantomFiles.tissue;
