@@ -14,3 +14,11 @@ message(STATUS "${out}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "running the consumer failed")
 endif()
+
+# The installed tool finds the installed library by itself.
+if(EXISTS ${PREFIX}/bin/ramulus)
+  execute_process(COMMAND ${PREFIX}/bin/ramulus --help RESULT_VARIABLE rc OUTPUT_QUIET)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the installed ramulus does not run")
+  endif()
+endif()
