@@ -16,11 +16,9 @@
 
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <vector>
 
 namespace
@@ -50,18 +48,6 @@ void reexecUnderXvfbIfNeeded(int argc, char** argv)
   std::cout.flush();
   ::execv(args[0], args.data());
   // exec failed: go on without a picture.
-}
-
-double branchLength(const phantom::Branch& b)
-{
-  double sum = 0.0;
-  for (std::size_t i = 1; i < b.points.size(); ++i)
-  {
-    const double dx = b.points[i].x - b.points[i - 1].x, dy = b.points[i].y - b.points[i - 1].y,
-                 dz = b.points[i].z - b.points[i - 1].z;
-    sum += std::sqrt(dx * dx + dy * dy + dz * dz);
-  }
-  return sum;
 }
 }
 
@@ -115,21 +101,10 @@ int DemoCommand::run(int argc, char** argv)
   AnalyzeCommand::printSummary(analysis, std::cout);
   // The analysis follows the tree it starts in (the largest skeleton
   // component): compare with the largest of the phantom's trees.
-  std::map<int, double> treeLength;
-  std::map<int, int> treeBranches, treeBranchings;
-  for (const phantom::Branch& b : truth.branches)
-  {
-    treeLength[b.tree] += branchLength(b);
-    ++treeBranches[b.tree];
-    treeBranchings[b.tree] += b.children.size() >= 2;
-  }
-  int largest = -1;
-  for (const auto& t : treeLength)
-    if (largest < 0 || t.second > treeLength[largest])
-      largest = t.first;
-  std::cout << "ground truth: " << treeLength.size() << " trees; the largest has " << treeBranches[largest]
-            << " branches, " << treeBranchings[largest] << " branchings, total centre-line length "
-            << treeLength[largest] << " mm\n\n";
+  int treeCount = 0;
+  const phantom::TreeTruth largest = phantom::largestTree(truth, &treeCount);
+  std::cout << "ground truth: " << treeCount << " trees; the largest has " << largest.branches << " branches, "
+            << largest.branchings << " branchings, total centre-line length " << largest.length << " mm\n\n";
 
   TerritoriesCommand::Options territories;
   territories.tissue = phantomFiles.tissue;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <istream>
 #include <limits>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -441,6 +442,38 @@ private:
 };
 
 } // namespace
+
+double Branch::length() const
+{
+  double sum = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i)
+  {
+    const double dx = double(points[i].x) - points[i - 1].x, dy = double(points[i].y) - points[i - 1].y,
+                 dz = double(points[i].z) - points[i - 1].z;
+    sum += std::sqrt(dx * dx + dy * dy + dz * dz);
+  }
+  return sum;
+}
+
+TreeTruth largestTree(const Phantom& phantom, int* treeCount)
+{
+  std::map<int, TreeTruth> trees;
+  for (const Branch& b : phantom.branches)
+  {
+    TreeTruth& t = trees[b.tree];
+    t.tree = b.tree;
+    ++t.branches;
+    t.branchings += b.children.size() >= 2 ? 1 : 0;
+    t.length += b.length();
+  }
+  if (treeCount)
+    *treeCount = static_cast<int>(trees.size());
+  TreeTruth best;
+  for (const auto& entry : trees)
+    if (best.tree < 0 || entry.second.length > best.length)
+      best = entry.second;
+  return best;
+}
 
 bool Phantom::isVessel(int x, int y, int z) const
 {

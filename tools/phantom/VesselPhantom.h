@@ -66,6 +66,9 @@ struct Branch
   float radius = 0.0f; // world units
   std::vector<Point> points;
   std::vector<int> children;
+
+  // Length of the centre-line polyline in world units.
+  double length() const;
 };
 
 struct Parameters
@@ -119,6 +122,20 @@ struct Phantom
   // and the id of that branch (-1 without branches).
   float distanceToCentreline(const Point& p, int* branch = nullptr) const;
 };
+
+// Ground truth of one tree of a phantom, for comparisons with what an
+// analysis finds.
+struct TreeTruth
+{
+  int tree = -1;
+  int branches = 0;
+  int branchings = 0; // branches with two or more children
+  double length = 0.0; // total centre-line length, world units
+};
+
+// The tree with the longest total centre-line (the one an analysis started
+// at the thickest vessel follows), and how many trees there are.
+TreeTruth largestTree(const Phantom& phantom, int* treeCount = nullptr);
 
 // A random vessel phantom as described above. Throws std::invalid_argument
 // for extents of 0 or above 4096 or for voxel sizes that are not positive.

@@ -47,38 +47,6 @@ std::vector<CsvVessel> readCsv(const std::string& path)
   return rows;
 }
 
-double branchLength(const phantom::Branch& b)
-{
-  double sum = 0.0;
-  for (std::size_t i = 1; i < b.points.size(); ++i)
-    sum += std::sqrt(std::pow(b.points[i].x - b.points[i - 1].x, 2) + std::pow(b.points[i].y - b.points[i - 1].y, 2) +
-                     std::pow(b.points[i].z - b.points[i - 1].z, 2));
-  return sum;
-}
-
-// Ground truth of the largest of the phantom's trees, the one the analysis
-// follows from its thickest end.
-struct TreeTruth
-{
-  double length = 0.0;
-  int branches = 0;
-};
-
-TreeTruth largestTree(const phantom::Phantom& p)
-{
-  std::map<int, TreeTruth> trees;
-  for (const phantom::Branch& b : p.branches)
-  {
-    trees[b.tree].length += branchLength(b);
-    ++trees[b.tree].branches;
-  }
-  TreeTruth best;
-  for (const auto& t : trees)
-    if (t.second.length > best.length)
-      best = t.second;
-  return best;
-}
-
 class RamulusPipeline : public ::testing::Test
 {
 protected:
@@ -114,7 +82,7 @@ TEST_F(RamulusPipeline, AnalyzeWritesEveryFormatAndTheTreeMatchesTheGroundTruth)
 
   std::ifstream truthText(folder->file("phantom/ground_truth.txt"));
   const phantom::Phantom truth = phantom::readGroundTruth(truthText);
-  const TreeTruth expected = largestTree(truth);
+  const phantom::TreeTruth expected = phantom::largestTree(truth);
   const std::vector<CsvVessel> vessels = readCsv(folder->file("analysis/vessels.csv"));
   ASSERT_FALSE(vessels.empty());
   double length = 0.0;
