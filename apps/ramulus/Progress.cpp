@@ -29,17 +29,7 @@ void Progress::begin(const std::string& step)
     return;
   std::lock_guard<std::mutex> lock(m_mutex);
   m_step = step;
-  m_detail.clear();
   m_started = std::chrono::steady_clock::now();
-  draw();
-}
-
-void Progress::detail(const std::string& text)
-{
-  if (!m_enabled)
-    return;
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_detail = text;
   draw();
 }
 
@@ -72,7 +62,6 @@ void Progress::draw()
     return;
   const double seconds =
     std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
-  std::fprintf(stderr, "\r\033[K%s%s%s ... %.0f s", m_step.c_str(), m_detail.empty() ? "" : ": ",
-               m_detail.c_str(), seconds);
+  std::fprintf(stderr, "\r\033[K%s ... %.0f s", m_step.c_str(), seconds);
   std::fflush(stderr);
 }

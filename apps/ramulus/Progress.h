@@ -22,12 +22,8 @@ public:
 
   // Starts a new step; the previous one ends.
   void begin(const std::string& step);
-  // Adds a detail to the running step's line, e.g. "47 vessels".
-  void detail(const std::string& text);
   // Ends the running step and clears the line.
   void end();
-
-  bool enabled() const { return m_enabled; }
 
   // True when standard error is an interactive terminal.
   static bool terminalAttached();
@@ -39,7 +35,6 @@ private:
   bool m_enabled;
   std::mutex m_mutex;
   std::string m_step;
-  std::string m_detail;
   std::chrono::steady_clock::time_point m_started;
   std::atomic<bool> m_stop{false};
   std::thread m_ticker;
