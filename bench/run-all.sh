@@ -5,16 +5,22 @@
 #    peers (scikit-image, scipy's cKDTree, CloudCompare);
 #  - the pipeline benchmark (bench/pipeline/pipeline.py): `ramulus phantom`,
 #    `ramulus analyze --times` and `ramulus territories --times` on phantoms of
-#    128^3 to 512^3 with scikit-image's skeletonize and cKDTree on the same data.
+#    128^3 to 512^3 with scikit-image's skeletonize and cKDTree on the same data;
+#  - the report sections (bench/sections/NAME.sh): each is called as
+#    `NAME.sh BUILD_DIR OUT_MD QUICK(0|1)` and writes one Markdown section of
+#    its own measurements (ours and the peer's, same run, same data) to OUT_MD.
 # A benchmark that is not built, fails or times out, and a peer whose package
 # is missing, shows as "not available" in the table; the run goes on.
 #
 # usage: bench/run-all.sh BUILD_DIR [--quick] [--sizes 128,256,...] [--out FILE]
-#                                   [--no-modules] [--no-pipeline]
+#                                   [--no-modules] [--no-pipeline] [--only LIST]
 #   --quick        128^3 and 256^3 only, short module runs; writes the table
 #                  into BUILD_DIR/bench-results/RESULTS.md unless --out is given
 #   --sizes LIST   phantom sizes of the pipeline benchmark
 #   --out FILE     where the table goes (default bench/RESULTS.md)
+#   --only LIST    only these report sections (comma-separated names of
+#                  bench/sections/*.sh), no module or pipeline run; writes into
+#                  BUILD_DIR/bench-results/RESULTS.md unless --out is given
 # Logs and raw figures: BUILD_DIR/bench-results/. A full run took under 8
 # minutes on a 15-core machine (almost everything runs on one thread, so not
 # much longer on 2 cores); the work folders need about 1 GB in /tmp.
@@ -22,12 +28,12 @@ set -uo pipefail
 export PYTHONDONTWRITEBYTECODE=1
 
 here=$(cd "$(dirname "$0")" && pwd)
-usage() { sed -n '12,17p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '15,23p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 [ $# -ge 1 ] || usage
 build=$(cd "$1" 2>/dev/null && pwd) || { echo "run-all.sh: no build folder '$1'" >&2; exit 2; }
 shift
 
-quick=0 sizes="" out="" modules=1 pipeline=1
+quick=0 sizes="" out="" modules=1 pipeline=1 only=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) quick=1 ;;
@@ -35,6 +41,7 @@ while [ $# -gt 0 ]; do
     --out) [ $# -ge 2 ] || usage; out=$2; shift ;;
     --no-modules) modules=0 ;;
     --no-pipeline) pipeline=0 ;;
+    --only) [ $# -ge 2 ] || usage; only=$2; modules=0; pipeline=0; shift ;;
     *) usage ;;
   esac
   shift
@@ -44,10 +51,12 @@ if [ -z "$sizes" ]; then
 fi
 results="$build/bench-results"
 if [ -z "$out" ]; then
-  if [ $quick -eq 1 ]; then out="$results/RESULTS.md"; else out="$here/RESULTS.md"; fi
+  if [ $quick -eq 1 ] || [ -n "$only" ]; then out="$results/RESULTS.md"; else out="$here/RESULTS.md"; fi
 fi
 mkdir -p "$results"
 rm -f "$results"/*.log "$results"/modules.tsv "$results"/pipeline.json
+rm -rf "$results/sections"
+mkdir -p "$results/sections"
 python=/usr/bin/python3
 [ -x "$python" ] || python=$(command -v python3 || true)
 if [ -z "$python" ]; then
@@ -125,6 +134,26 @@ if [ $pipeline -eq 1 ]; then
     echo '{"sizes": [], "error": "not available (ramulus not built)"}' > "$results/pipeline.json"
   fi
 fi
+
+# Report sections: every bench/sections/NAME.sh, or those named by --only.
+for script in "$here"/sections/*.sh; do
+  [ -f "$script" ] || continue
+  name=$(basename "$script" .sh)
+  if [ -n "$only" ] && [[ ",$only," != *",$name,"* ]]; then continue; fi
+  echo "== section $name"
+  section_log="$results/section-$name.log"
+  t0=$(date +%s)
+  timeout --kill-after=10 "${RAMULUS_SECTION_TIMEOUT:-2400}" \
+    bash "$script" "$build" "$results/sections/$name.md" "$quick" > "$section_log" 2>&1
+  status=$?
+  if [ $status -ne 0 ]; then
+    echo "   failed (exit status $status), see $section_log"
+    printf '## %s\n\nnot available (the section failed with exit status %d; see its log)\n' \
+      "$name" "$status" > "$results/sections/$name.md"
+  else
+    echo "   ok in $(( $(date +%s) - t0 ))s"
+  fi
+done
 
 cat /proc/loadavg > "$results/load-end.txt" 2>/dev/null || true
 elapsed=$(( $(date +%s) - started ))

@@ -382,6 +382,18 @@ def module_section(results, quick):
     return lines
 
 
+def report_sections(results):
+    """The Markdown sections written by bench/sections/*.sh, in name order."""
+    folder = os.path.join(results, "sections")
+    lines = []
+    if not os.path.isdir(folder):
+        return lines
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".md"):
+            lines += read_text(os.path.join(folder, name)).rstrip().splitlines() + [""]
+    return lines
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
@@ -411,6 +423,7 @@ def main():
     lines += ["## Pipeline: `ramulus` on phantoms", ""]
     lines += pipeline_section(report)
     lines += module_section(args.results, args.quick)
+    lines += report_sections(args.results)
 
     tmp = args.out + ".tmp"
     with open(tmp, "w") as f:
