@@ -4,7 +4,7 @@
 #include "FileSystem.h"
 #include "ImageFile.h"
 #include "LibraryBridge.h"
-#include "OutputFile.h"
+#include "OutputSet.h"
 #include "Progress.h"
 #include "TreeFile.h"
 #include "UserError.h"
@@ -41,7 +41,7 @@ std::string listValues(const std::set<float>& values, std::size_t total)
 void loadSegmentation(const AnalyzeCommand::Options& options, ImageGeometry& geometry, unsigned char* target,
                       std::size_t& objectVoxels)
 {
-  ImageFile::readAsFloat(options.segmentation, geometry, [&](const float* voxels) {
+  ImageFile::readVoxels(options.segmentation, geometry, [&](const auto* voxels) {
     const std::size_t n = geometry.voxelCount();
     objectVoxels = 0;
     if (options.hasThreshold)
@@ -132,6 +132,9 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
 {
   Result result;
   times.start("read");
+  // Outputs checked before any work; the folder is locked while we run.
+  OutputSet outputs;
+  outputs.expectFolder(options.outFolder);
   // The geometry first: a start point outside the image fails before the
   // voxels are read.
   result.geometry = ImageFile::readGeometry(options.segmentation);
@@ -149,7 +152,6 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
     ProgressStep step(progress, "reading " + options.segmentation);
     loadSegmentation(options, result.geometry, static_cast<unsigned char*>(input->data), result.objectVoxels);
   }
-  FileSystem::makeFolder(options.outFolder);
 
   times.start("skeletonize");
   // The images outlive the skeletonizer and are ours to free; declared first
@@ -223,19 +225,16 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
     result.graphMlFile = FileSystem::join(dir, "tree.graphml");
     result.skeletonFile = FileSystem::join(
       dir, "skeleton" + ImageFile::singleFileExtension(ImageFile::extension(options.segmentation)));
-    OutputFile vtp(result.vtpFile), csv(result.csvFile), swc(result.swcFile), graphMl(result.graphMlFile),
-      skeletonImage(result.skeletonFile);
-    FlatTreeWriters::writeVtp(result.tree, vtp.temporaryPath());
-    FlatTreeWriters::writeCsv(result.tree, csv.temporaryPath());
-    FlatTreeWriters::writeSwc(result.tree, swc.temporaryPath(), options.segmentation);
-    FlatTreeWriters::writeGraphMl(result.tree, graphMl.temporaryPath());
-    ImageFile::write(skeletonImage.temporaryPath(), geometry, skeleton.data());
-    // The text tree last, then its geometry: a tree file is only there with
-    // everything that belongs to it.
-    for (OutputFile* f : {&vtp, &csv, &swc, &graphMl, &skeletonImage})
-      f->commit();
-    TreeFile::writeGeometry(geometry, TreeFile::geometryPath(result.treeFile));
-    TreeFile::write(tree, result.treeFile);
+    FlatTreeWriters::writeVtp(result.tree, outputs.stage(result.vtpFile));
+    FlatTreeWriters::writeCsv(result.tree, outputs.stage(result.csvFile));
+    FlatTreeWriters::writeSwc(result.tree, outputs.stage(result.swcFile), options.segmentation);
+    FlatTreeWriters::writeGraphMl(result.tree, outputs.stage(result.graphMlFile));
+    ImageFile::write(outputs.stage(result.skeletonFile), geometry, skeleton.data());
+    // The text tree staged last: it is the set's key, so a tree file is only
+    // there with everything that belongs to it.
+    TreeFile::writeGeometry(geometry, outputs.stage(TreeFile::geometryPath(result.treeFile)));
+    TreeFile::write(tree, outputs.stage(result.treeFile));
+    outputs.commit();
   }
   times.stop();
   return result;

@@ -3,7 +3,7 @@
 #include "Arguments.h"
 #include "ImageFile.h"
 #include "LibraryBridge.h"
-#include "OutputFile.h"
+#include "OutputSet.h"
 #include "TreeFile.h"
 #include "UserError.h"
 
@@ -44,6 +44,8 @@ const char* RelabelCommand::help()
 void RelabelCommand::relabel(const std::string& idsPath, const std::string& treePath, const std::string& by,
                              const std::string& outPath)
 {
+  OutputSet outputs;
+  outputs.expect(outPath, OutputSet::Kind::Image);
   ArVesselTree tree = TreeFile::read(treePath);
   std::unique_ptr<AbstractRelabelingRule> rule(makeRule(by, tree));
   ImageGeometry geometry = ImageFile::readGeometry(idsPath);
@@ -52,7 +54,7 @@ void RelabelCommand::relabel(const std::string& idsPath, const std::string& tree
   unsigned short* voxels = static_cast<unsigned short*>(pic->data);
   // Every id is checked against the tree first, so the library's relabeling
   // never meets an id it has no label for.
-  ImageFile::readAsFloat(idsPath, geometry, [&](const float* values) {
+  ImageFile::readVoxels(idsPath, geometry, [&](const auto* values) {
     for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
     {
       const float v = values[i];
@@ -72,9 +74,8 @@ void RelabelCommand::relabel(const std::string& idsPath, const std::string& tree
   {
     throw UserError(std::string("relabeling failed: ") + e.what());
   }
-  OutputFile out(outPath);
-  ImageFile::write(out.temporaryPath(), geometry, voxels);
-  out.commit();
+  ImageFile::write(outputs.stage(outPath), geometry, voxels);
+  outputs.commit();
 }
 
 int RelabelCommand::run(int argc, char** argv)

@@ -4,7 +4,7 @@
 #include "FileSystem.h"
 #include "ImageFile.h"
 #include "LibraryBridge.h"
-#include "OutputFile.h"
+#include "OutputSet.h"
 #include "Progress.h"
 #include "TreeFile.h"
 #include "UserError.h"
@@ -91,6 +91,13 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
 {
   Result result;
   times.start("read");
+  const std::string cutPath = options.outCut.empty() ? withSuffix(options.outIds, "_cut") : options.outCut;
+  OutputSet outputs;
+  outputs.expect(options.outIds, OutputSet::Kind::Image);
+  if (!options.outDistance.empty())
+    outputs.expect(options.outDistance, OutputSet::Kind::Image);
+  if (!options.cut.empty())
+    outputs.expect(cutPath, OutputSet::Kind::Image);
   ArVesselTree tree = TreeFile::read(options.tree);
   ImageGeometry treeGeometry;
   const bool treeHasGeometry = TreeFile::readGeometry(TreeFile::geometryPath(options.tree), treeGeometry);
@@ -125,7 +132,7 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
   }
 
   LibraryBridge::Descriptor tissuePic = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 8);
-  ImageFile::readAsFloat(options.tissue, geometry, [&](const float* values) {
+  ImageFile::readVoxels(options.tissue, geometry, [&](const auto* values) {
     unsigned char* t = static_cast<unsigned char*>(tissuePic->data);
     for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
       result.tissueVoxels += t[i] = values[i] != 0.0f ? 1 : 0;
@@ -159,13 +166,12 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
     if (tissueVoxels[i])
       ++result.voxelsPerId[idVoxels[i]];
 
-  std::vector<std::unique_ptr<OutputFile>> outputs;
-  outputs.emplace_back(new OutputFile(options.outIds));
-  ImageFile::write(outputs.back()->temporaryPath(), geometry, idVoxels);
+  ImageFile::write(outputs.stage(options.outIds), geometry, idVoxels);
+  result.written.push_back(options.outIds);
   if (!options.outDistance.empty())
   {
-    outputs.emplace_back(new OutputFile(options.outDistance));
-    ImageFile::write(outputs.back()->temporaryPath(), geometry,
+    result.written.push_back(options.outDistance);
+    ImageFile::write(outputs.stage(options.outDistance), geometry,
                      static_cast<const float*>(classifier.getDistanceVolume()->getPic()->data));
   }
   if (!options.cut.empty())
@@ -178,15 +184,10 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
       elements->splice(elements->end(), *part);
     }
     std::unique_ptr<ThreeDPicAccessor<float>> cut(classifier.cutVolume(*elements));
-    const std::string path = options.outCut.empty() ? withSuffix(options.outIds, "_cut") : options.outCut;
-    outputs.emplace_back(new OutputFile(path));
-    ImageFile::write(outputs.back()->temporaryPath(), geometry, static_cast<const float*>(cut->getPic()->data));
+    result.written.push_back(cutPath);
+    ImageFile::write(outputs.stage(cutPath), geometry, static_cast<const float*>(cut->getPic()->data));
   }
-  for (auto& out : outputs)
-  {
-    out->commit();
-    result.written.push_back(out->finalPath());
-  }
+  outputs.commit();
   times.stop();
   return result;
 }
