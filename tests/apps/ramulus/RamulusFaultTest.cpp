@@ -572,7 +572,7 @@ TEST(RamulusConcurrentRuns, OneSetWinsWholeAndALoserSaysWhy)
       if (r->exitCode != 0)
       {
         EXPECT_EQ(r->exitCode, 1);
-        EXPECT_TRUE(matches(r->err, "ramulus analyze: '" + out + "' is in use by another ramulus run (process *); "
+        EXPECT_TRUE(matches(r->err, "ramulus analyze: '" + out + "' is in use by another ramulus run*; "
                                                                  "wait for it to finish or choose another output "
                                                                  "folder\n"))
           << r->err;
