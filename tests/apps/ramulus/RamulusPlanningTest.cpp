@@ -39,14 +39,14 @@ std::vector<Vector3<float>> line(int x0, int x1, int y)
   return p;
 }
 
-std::vector<VesselSpec> portalSpec()
+std::vector<VesselSpec> portalRows()
 {
   return {VesselSpec{-1, 1, VesselProperties::PORTA, 1, 1, line(2, 20, 5)},
           VesselSpec{0, 2, VesselProperties::PORTA, 1, 1, line(21, 37, 2)},
           VesselSpec{0, 3, VesselProperties::PORTA, 1, 1, line(21, 37, 8)}};
 }
 
-std::vector<VesselSpec> hepaticSpec()
+std::vector<VesselSpec> hepaticRows()
 {
   return {VesselSpec{-1, 10, VesselProperties::HEPA, 1, 1, line(2, 37, 15)}};
 }
@@ -179,7 +179,7 @@ class RamulusPlanning : public ::testing::Test
 protected:
   void SetUp() override
   {
-    writeForest(folder.file("tree.txt"), {makeVesselTree(portalSpec())});
+    writeForest(folder.file("tree.txt"), {makeVesselTree(portalRows())});
     writeGeometry(folder.file("tree.txt"));
     writeTestImage<unsigned char>(folder.file("tissue.nii.gz"), {{NX, NY, NZ}},
                                   volumeOf([](unsigned, unsigned, unsigned) { return 1; }), {{1, 1, SZ}});
@@ -198,11 +198,11 @@ TEST_F(RamulusPlanning, AnnotatedTerritoriesAddUpAndRelabelReproducesTheSegmentM
 {
   // Until the forest file holds several trees, the two systems form one tree:
   // the hepatic vessel hangs below the portal root.
-  std::vector<VesselSpec> spec = portalSpec();
-  VesselSpec hepatic = hepaticSpec().front();
+  std::vector<VesselSpec> rows = portalRows();
+  VesselSpec hepatic = hepaticRows().front();
   hepatic.parent = 0;
-  spec.push_back(hepatic);
-  writeForest(folder.file("tree.txt"), {makeVesselTree(spec)});
+  rows.push_back(hepatic);
+  writeForest(folder.file("tree.txt"), {makeVesselTree(rows)});
 
   const ToolRun annotate =
     runRamulus({"annotate", folder.file("tree.txt"), "--segments", folder.file("segments.nii.gz"), "--resection",
@@ -380,14 +380,14 @@ TEST_F(RamulusPlanning, AMaskInAnotherGridGivesTheSameTerritoryPerPhysicalPoint)
   // grid of other spacing, origin and an oblique direction (30 degrees about
   // z, 10 about x): each voxel there must take the vessel that is nearest to
   // its physical point, as the same-grid run does, except at ties.
-  const std::vector<VesselSpec> spec = portalSpec();
+  const std::vector<VesselSpec> rows = portalRows();
   struct Sample
   {
     double p[3];
     int id;
   };
   std::vector<Sample> samples;
-  for (const VesselSpec& v : spec)
+  for (const VesselSpec& v : rows)
     for (const auto& q : v.positions)
       samples.push_back({{q.x, q.y, q.z}, v.id});
   // The nearest vessel of a physical point, and whether another vessel is
@@ -548,9 +548,9 @@ TEST_F(RamulusPlanning, RefusesMisplacedTreesAndIdsTheVolumeCannotHold)
   // Ids the 16-bit volume cannot hold are refused before anything is written.
   for (int id : {70000, 65536, -7, 0})
   {
-    std::vector<VesselSpec> spec = portalSpec();
-    spec[2].id = id;
-    writeForest(folder.file("tree.txt"), {makeVesselTree(spec)});
+    std::vector<VesselSpec> rows = portalRows();
+    rows[2].id = id;
+    writeForest(folder.file("tree.txt"), {makeVesselTree(rows)});
     run = with({"--same-grid", "--quiet"});
     EXPECT_EQ(run.exitCode, 1) << id;
     EXPECT_NE(run.err.find("has a vessel with id " + std::to_string(id) +
