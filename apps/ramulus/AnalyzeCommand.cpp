@@ -112,6 +112,8 @@ const char* AnalyzeCommand::help()
          "  --keep-cycles             the cleaner never removes side branches that close a cycle\n"
          "  --no-clean                skip the library's cleaner\n"
          "\n"
+         "  --segments MAP            annotate vessels with segments (see 'ramulus annotate')\n"
+         "  --resection PLAN          annotate vessels with their resection status (the same)\n"
          "  --quiet                   no progress and no summary\n"
          "  --times                   print the time and peak memory of each stage\n"
          "\n"
@@ -252,6 +254,12 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
   for (const an::TreeInfo& t : forest.info)
     result.extractedVessels += t.extractedVessels;
 
+  if (options.annotation.any())
+  {
+    times.start("annotate");
+    AnnotateCommand::annotate(result.trees, geometry, options.annotation);
+  }
+
   times.start("write");
   {
     ProgressStep step(progress, "writing results");
@@ -341,7 +349,7 @@ int AnalyzeCommand::run(int argc, char** argv)
 {
   Arguments args("analyze", argc, argv,
                  {"out", "start", "start-mm", "cleaning-iterations", "relevance", "threshold", "label", "systems",
-                  "min-voxels", "max-cavity", "spur-factor"},
+                  "min-voxels", "max-cavity", "spur-factor", "segments", "resection"},
                  {"many-neighbours-first", "keep-cycles", "no-clean", "no-fill", "prune-cycles", "quiet", "times"});
   if (args.helpRequested())
   {
@@ -418,6 +426,7 @@ int AnalyzeCommand::run(int argc, char** argv)
     throw UserError("--spur-factor must be between 0 (off) and 100");
   options.pruneCycles = args.has("prune-cycles");
   options.quiet = args.has("quiet");
+  options.annotation = AnnotateCommand::fromArguments(args);
 
   Progress progress(!options.quiet && Progress::terminalAttached());
   StageTimes times;

@@ -1,6 +1,7 @@
 #ifndef RAMULUS_APP_ANALYZECOMMAND_H
 #define RAMULUS_APP_ANALYZECOMMAND_H
 
+#include "AnnotateCommand.h"
 #include "FlatTree.h"
 #include "ImageGeometry.h"
 #include "StageTimes.h"
@@ -44,6 +45,7 @@ public:
     double spurFactor = 2.0;
     bool pruneCycles = false;
     bool quiet = false;
+    AnnotateCommand::Options annotation; // segments and resection plan, optional
   };
 
   struct Result
