@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // The voxels of an image in the type the file stores them in.
@@ -80,6 +81,23 @@ public:
   static void readVoxels(const std::string& path, ImageGeometry& geometry, F&& use)
   {
     readVoxelBuffer(path, geometry).visit(use);
+  }
+
+  // The same for a `use` that takes only the types listed (float among
+  // them): voxels of any other type are handed over converted to float.
+  template <typename... Accepted, typename F>
+  static void readVoxelsOf(const std::string& path, ImageGeometry& geometry, F&& use)
+  {
+    readVoxels(path, geometry, [&](const auto* voxels) {
+      using T = std::remove_const_t<std::remove_pointer_t<decltype(voxels)>>;
+      if constexpr ((std::is_same_v<T, Accepted> || ...))
+        use(voxels);
+      else
+      {
+        const std::vector<float> values(voxels, voxels + geometry.voxelCount());
+        use(values.data());
+      }
+    });
   }
 
   // Reads the voxels converted to float (exact for every 8/16-bit label) and

@@ -499,6 +499,11 @@ struct CrashPoint
   bool newSetAfterwards;
 };
 
+void PrintTo(const CrashPoint& c, std::ostream* out)
+{
+  *out << c.point;
+}
+
 class RamulusInterruptedCommit : public ::testing::TestWithParam<CrashPoint>
 {
 };
