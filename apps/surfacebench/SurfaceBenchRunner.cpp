@@ -5,10 +5,13 @@
 #include <zorvDataStorage.h>
 #include <zorvProgressBar.h>
 
+#include <vtkSMPTools.h>
+
 #include <charconv>
 #include <iomanip>
 #include <ostream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -102,7 +105,9 @@ void printSummary(std::ostream& out, const ValidationOutcome& outcome)
     for (const DataSetReport& d : folder.dataSets)
     {
       out << "  " << d.name << ": ";
-      if (d.reconstructionFile.empty())
+      if (d.skipReason == OutOfMemoryReason)
+        out << "out of memory";
+      else if (d.reconstructionFile.empty())
         out << "no reconstruction file";
       else
         out << readingText(d) << ", " << d.pointsKept << " point(s) kept";
@@ -245,6 +250,14 @@ int runHeadless(int argc, const char* const* argv, std::ostream& out, std::ostre
         << std::endl;
     return 1;
   }
+
+  // Under an address-space limit (ulimit -v) VTK's threaded backend aborts
+  // the process when it cannot start a worker thread; its parallel loops then
+  // run on the calling thread. (The run's own distance workers fall back to
+  // the calling thread by themselves.)
+  rlimit addressSpace{};
+  if (::getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY)
+    vtkSMPTools::SetBackend("Sequential");
 
   // Information on standard output, warnings and errors on standard error.
   const zeblog::Sink previousLog = zeblog::SetSink([&out, &err](const zeblog::LogMessage& message) {

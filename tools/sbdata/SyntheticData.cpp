@@ -330,17 +330,21 @@ bool writeZeroPng(const std::string& path, int width, int height)
   putChunk(png, "IHDR", ihdr);
 
   z_stream z{};
-  if (deflateInit(&z, 9) != Z_OK)
+  // Run-length matches only: fast, and rows of zeros compress as well.
+  if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK)
     return false;
-  const std::vector<unsigned char> row(static_cast<std::size_t>(width) + 1, 0); // filter 0, zeros
+  // Rows of filter byte 0 and zeros, handed over 64 at a time.
+  const int block = 64;
+  const std::vector<unsigned char> rows((static_cast<std::size_t>(width) + 1) * block, 0);
   std::vector<unsigned char> buffer(1 << 16);
   std::string idat;
   bool ok = true;
-  for (int r = 0; r <= height && ok; ++r)
+  for (int r = 0; r < height + block && ok; r += block)
   {
-    const bool last = r == height;
-    z.next_in = const_cast<unsigned char*>(row.data());
-    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    const bool last = r >= height;
+    const int count = last ? 0 : std::min(block, height - r);
+    z.next_in = const_cast<unsigned char*>(rows.data());
+    z.avail_in = static_cast<uInt>((static_cast<std::size_t>(width) + 1) * count);
     do
     {
       z.next_out = buffer.data();

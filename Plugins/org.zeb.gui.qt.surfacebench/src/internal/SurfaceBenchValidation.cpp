@@ -39,6 +39,7 @@ namespace surfacebench
 {
 
 const char* const WarningTitle = "Warning";
+const char* const OutOfMemoryReason = "out of memory";
 
 namespace
 {
@@ -463,7 +464,7 @@ ValidationOutcome SurfaceBenchValidation::run(const ValidationInputs& inputs)
           report.name = entry.name;
           report.id = entry.id;
           report.idInternal = entry.idInternal;
-          report.skipReason = "out of memory";
+          report.skipReason = OutOfMemoryReason;
           validated = false;
         }
         report.validated = validated;

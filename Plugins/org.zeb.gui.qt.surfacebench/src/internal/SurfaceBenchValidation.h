@@ -90,6 +90,8 @@ using WarningSink = std::function<void(const std::string& title, const std::stri
 
 /// The title the run gives every warning.
 extern const char* const WarningTitle;
+/// DataSetReport::skipReason of a data set that ran out of memory.
+extern const char* const OutOfMemoryReason;
 
 /// What became of one mapping.csv entry.
 struct DataSetReport
