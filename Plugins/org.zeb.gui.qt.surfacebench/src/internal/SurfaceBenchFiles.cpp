@@ -78,6 +78,25 @@ int createTemporary(const std::string& path, std::string& temporary)
   return fd;
 }
 
+// Replaces `path` by `temporary`; removes `temporary` when that fails.
+bool renameOver(const std::string& temporary, const std::string& path, std::string& error)
+{
+  if (::rename(temporary.c_str(), path.c_str()) == 0)
+    return true;
+  error = errorText(errno);
+  ::unlink(temporary.c_str());
+  return false;
+}
+
+// The mode a newly created file gets (0666 less the umask); mkstemp itself
+// creates 0600.
+mode_t newFileMode()
+{
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 // Removes files left by writers of `path` that were killed before their
 // rename; called with the folder lock held, so no live writer owns one.
 void removeLeftovers(const std::string& path)
@@ -226,9 +245,7 @@ bool appendWhole(const std::string& folder, const std::string& path, const std::
   }
   else
   {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+    mode = newFileMode();
   }
 
   std::string temporary;
@@ -247,12 +264,8 @@ bool appendWhole(const std::string& folder, const std::string& path, const std::
     ::unlink(temporary.c_str());
     return false;
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0)
-  {
-    error = errorText(errno);
-    ::unlink(temporary.c_str());
+  if (!renameOver(temporary, path, error))
     return false;
-  }
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0)
   {
@@ -274,9 +287,7 @@ bool replaceWhole(const std::string& folder, const std::string& path,
     error = errorText(errno);
     return false;
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const bool prepared = ::fchmod(fd, 0666 & ~mask) == 0;
+  const bool prepared = ::fchmod(fd, newFileMode()) == 0;
   ::close(fd);
   if (!prepared || !write(temporary))
   {
@@ -284,12 +295,8 @@ bool replaceWhole(const std::string& folder, const std::string& path,
     ::unlink(temporary.c_str());
     return false;
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0)
-  {
-    error = errorText(errno);
-    ::unlink(temporary.c_str());
+  if (!renameOver(temporary, path, error))
     return false;
-  }
   return true;
 }
 
