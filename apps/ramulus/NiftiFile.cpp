@@ -128,7 +128,8 @@ void read(const std::string& path, const ImageHeader& h, void* target)
     swapBytes(out, static_cast<std::size_t>(h.voxelCount()), h.bytesPerVoxel);
 }
 
-long long write(const std::string& path, const ImageGeometry& g, Type type, const void* voxels, int level)
+long long write(const std::string& path, const ImageGeometry& g, Type type, const void* voxels, int level,
+                unsigned threadCount)
 {
   nifti_1_header h;
   std::memset(&h, 0, sizeof(h));
@@ -203,7 +204,8 @@ long long write(const std::string& path, const ImageGeometry& g, Type type, cons
     const std::vector<unsigned char> header = compressBlock(head, sizeof(head), level);
     out.append(header.data(), header.size());
   }
-  const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const unsigned threads =
+    threadCount > 0 ? threadCount : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   const std::size_t round = threads * 2;
   for (std::size_t first = 0; first < blocks; first += round)
   {
