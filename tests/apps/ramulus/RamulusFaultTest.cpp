@@ -397,6 +397,25 @@ const FaultCase faults[] = {
                "' is truncated: its header announces 24 x 24 x 24 voxels of 1 byte (13824 bytes of voxel data), "
                "but its compressed data holds only *";
    }},
+  {"CompressedMetaImageCutShort",
+   [](const ScratchFolder& f, CaseSetup& s) {
+     std::vector<unsigned char> noise(20 * 20 * 20);
+     std::mt19937 random(7);
+     for (unsigned char& v : noise)
+       v = random() % 2;
+     std::vector<unsigned char> packed(compressBound(static_cast<uLong>(noise.size())));
+     uLongf packedSize = static_cast<uLongf>(packed.size());
+     ASSERT_EQ(compress2(packed.data(), &packedSize, noise.data(), static_cast<uLong>(noise.size()), 6), Z_OK);
+     std::ofstream(f.file("cut.mha"), std::ios::binary)
+       << "ObjectType = Image\nNDims = 3\nDimSize = 20 20 20\nElementSpacing = 1 1 1\nElementType = MET_UCHAR\n"
+          "CompressedData = True\nCompressedDataSize = "
+       << packedSize << "\nElementDataFile = LOCAL\n"
+       << std::string(reinterpret_cast<const char*>(packed.data()), packedSize / 2);
+     analyzeInput(f, s, f.file("cut.mha"));
+     s.error = "ramulus analyze: '" + f.file("cut.mha") +
+               "' is truncated: its header announces 20 x 20 x 20 voxels of 1 byte (8000 bytes of voxel data), "
+               "but its compressed data holds only *";
+   }},
   {"NegativeExtent",
    [](const ScratchFolder& f, CaseSetup& s) {
      writePatchedNifti(f.file("e.nii"), 8, [](char* h) { setShort(h, 44, -5); });
@@ -655,4 +674,42 @@ TEST(RamulusImageFiles, NiftiWrittenByTheToolReadsBackWithItsGeometry)
   for (std::size_t i = 0; i < 48 * 48 * 48; ++i)
     count += tissue->GetBufferPointer()[i];
   EXPECT_GT(count, 1000u);
+}
+
+// The header checks refuse nothing valid: the same segmentation in every
+// format and encoding ITK writes gives the same vessels.
+TEST(RamulusImageFiles, EveryFormatAndEncodingGivesTheSameVessels)
+{
+  ScratchFolder folder;
+  using Image = itk::Image<unsigned char, 3>;
+  auto image = Image::New();
+  Image::RegionType region;
+  region.SetSize({{16, 16, 16}});
+  image->SetRegions(region);
+  Image::SpacingType spacing;
+  spacing[0] = 0.5;
+  spacing[1] = 0.75;
+  spacing[2] = 1.25;
+  image->SetSpacing(spacing);
+  image->Allocate();
+  const std::vector<unsigned char> tube = tubeVolume(16);
+  std::copy(tube.begin(), tube.end(), image->GetBufferPointer());
+  std::string reference;
+  for (const char* name : {"seg.nii.gz", "seg.nii", "seg.hdr", "seg.nrrd", "seg.nhdr", "seg.mha", "seg.mhd"})
+    for (bool compress : {true, false})
+    {
+      const std::string file = folder.file(std::string(compress ? "z-" : "r-") + name);
+      auto writer = itk::ImageFileWriter<Image>::New();
+      writer->SetFileName(file);
+      writer->SetInput(image);
+      writer->SetUseCompression(compress);
+      writer->Update();
+      const std::string out = file + ".out";
+      const ToolRun run = runRamulus({"analyze", file, "--out", out, "--quiet"});
+      ASSERT_EQ(run.exitCode, 0) << file << ": " << run.err;
+      const std::string vessels = slurp(out + "/vessels.csv");
+      if (reference.empty())
+        reference = vessels;
+      EXPECT_EQ(vessels, reference) << file;
+    }
 }
