@@ -254,11 +254,12 @@ const FaultCase faults[] = {
      writeTube(f.file("seg.nii.gz"), 40);
      ASSERT_EQ(runRamulus({"analyze", f.file("seg.nii.gz"), "--out", f.file("tree"), "--quiet"}).exitCode, 0);
      writeTestImage<unsigned char>(f.file("tissue.nii.gz"), {{40, 40, 40}}, std::vector<unsigned char>(64000, 1));
-     // ITK writes the NRRD distances and reports nothing: we find out ourselves.
+     // ITK writes the MetaImage distances and reports nothing: we find out
+     // ourselves. (NRRD's writer throws instead, and leaks inside ITK.)
      s.arguments = {"territories", "--tissue", f.file("tissue.nii.gz"), "--tree", f.file("tree/tree.txt"),
-                    "--out-ids", f.file("ids.nii.gz"), "--out-distance", f.file("distance.nrrd"), "--quiet"};
+                    "--out-ids", f.file("ids.nii.gz"), "--out-distance", f.file("distance.mha"), "--quiet"};
      s.fileSizeLimit = 6000;
-     s.error = "ramulus territories: cannot write '" + f.file("distance.nrrd") + "': File too large";
+     s.error = "ramulus territories: cannot write '" + f.file("distance.mha") + "': File too large";
      s.watched = f.path();
    }},
   {"ReadOnlyFolder",
