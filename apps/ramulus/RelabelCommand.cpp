@@ -49,6 +49,9 @@ void RelabelCommand::relabel(const std::string& idsPath, const std::string& tree
                              const std::string& outPath)
 {
   ArVesselTree tree = TreeFile::read(treePath);
+  // The rules build a table indexed by vessel id: ids beyond the 16-bit
+  // volume would only make it huge.
+  TerritoryTable::checkIds(TerritoryTable::collect({tree}), treePath);
   std::unique_ptr<AbstractRelabelingRule> rule(makeRule(by, tree));
   ImageGeometry geometry = ImageFile::readGeometry(idsPath);
   const int maximumId = LibraryBridge::maximumVesselId(tree);

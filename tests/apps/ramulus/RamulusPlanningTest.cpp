@@ -560,4 +560,13 @@ TEST_F(RamulusPlanning, RefusesMisplacedTreesAndIdsTheVolumeCannotHold)
     EXPECT_FALSE(std::ifstream(folder.file("ids.nii.gz")).good()) << id;
     EXPECT_FALSE(std::ifstream(folder.file("ids.csv")).good()) << id;
   }
+  // relabel refuses such a tree as well (its id tables would grow without bound).
+  writeTestImage<unsigned short>(folder.file("some_ids.nii.gz"), {{NX, NY, NZ}},
+                                 std::vector<unsigned short>(NX * NY * NZ, 1), {{1, 1, SZ}});
+  run = runRamulus({"relabel", folder.file("some_ids.nii.gz"), "--tree", folder.file("tree.txt"), "--by", "segment",
+                    "--out", folder.file("out.nii.gz")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("has a vessel with id 0, which the 16-bit vessel-ID volume cannot hold"), std::string::npos)
+    << run.err;
+  EXPECT_FALSE(std::ifstream(folder.file("out.nii.gz")).good());
 }
