@@ -112,6 +112,8 @@ const char* AnalyzeCommand::help()
          "  --no-clean                keep the tree as extracted\n"
          "  --threshold T             count voxels with a value of at least T as vessel (for\n"
          "                            segmentations that are not binary)\n"
+         "  --segments MAP            annotate vessels with segments (see 'ramulus annotate')\n"
+         "  --resection PLAN          annotate vessels with their resection status (the same)\n"
          "  --quiet                   no progress and no summary\n"
          "  --times                   print the time and peak memory of each stage\n"
          "\n"
@@ -211,6 +213,13 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
     cleaner.cleanTree(tree);
   }
 
+  if (options.annotation.any())
+  {
+    times.start("annotate");
+    std::vector<ArVesselTree> trees{tree};
+    AnnotateCommand::annotate(trees, geometry, options.annotation);
+  }
+
   times.start("write");
   {
     ProgressStep step(progress, "writing results");
@@ -260,7 +269,7 @@ void AnalyzeCommand::printSummary(const Result& r, std::ostream& out)
 
 int AnalyzeCommand::run(int argc, char** argv)
 {
-  Arguments args("analyze", argc, argv, {"out", "start", "cleaning-iterations", "relevance", "threshold"},
+  Arguments args("analyze", argc, argv, {"out", "start", "cleaning-iterations", "relevance", "threshold", "segments", "resection"},
                  {"many-neighbours-first", "keep-cycles", "no-clean", "quiet", "times"});
   if (args.helpRequested())
   {
@@ -293,6 +302,7 @@ int AnalyzeCommand::run(int argc, char** argv)
   options.hasThreshold = args.has("threshold");
   options.threshold = args.number("threshold", 0.0);
   options.quiet = args.has("quiet");
+  options.annotation = AnnotateCommand::fromArguments(args);
 
   Progress progress(!options.quiet && Progress::terminalAttached());
   StageTimes times;

@@ -1,6 +1,7 @@
 #ifndef RAMULUS_APP_ANALYZECOMMAND_H
 #define RAMULUS_APP_ANALYZECOMMAND_H
 
+#include "AnnotateCommand.h"
 #include "FlatTree.h"
 #include "ImageGeometry.h"
 #include "StageTimes.h"
@@ -30,6 +31,7 @@ public:
     bool hasThreshold = false;
     double threshold = 0.0;
     bool quiet = false;
+    AnnotateCommand::Options annotation; // segments and resection plan, optional
   };
 
   struct Result

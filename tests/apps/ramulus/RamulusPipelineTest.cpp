@@ -150,7 +150,7 @@ TEST_F(RamulusPipeline, TerritoriesCoverTheTissueAndRelabelGivesTheVesselType)
   auto tissue = readTestImage<unsigned char>(folder->file("phantom/tissue.nii.gz"));
   auto ids = readTestImage<unsigned short>(folder->file("ids.nrrd"));
   auto distance = readTestImage<float>(folder->file("distance.nrrd"));
-  auto cut = readTestImage<float>(folder->file("ids_cut.nrrd"));
+  auto cut = readTestImage<unsigned char>(folder->file("ids_cut_mask.nrrd"));
   EXPECT_EQ(ids->GetSpacing(), tissue->GetSpacing());
   const std::size_t n = tissue->GetLargestPossibleRegion().GetNumberOfPixels();
   std::size_t tissueVoxels = 0, labelled = 0;
@@ -160,9 +160,13 @@ TEST_F(RamulusPipeline, TerritoriesCoverTheTissueAndRelabelGivesTheVesselType)
     labelled += ids->GetBufferPointer()[i] != 0;
     if (tissue->GetBufferPointer()[i] == 0)
     {
-      EXPECT_EQ(distance->GetBufferPointer()[i], 0.0f);
+      EXPECT_EQ(distance->GetBufferPointer()[i], -1.0f); // 0 is kept for "on a centre-line"
     }
-    EXPECT_TRUE(cut->GetBufferPointer()[i] == 0.0f || cut->GetBufferPointer()[i] == distance->GetBufferPointer()[i]);
+    else
+    {
+      EXPECT_GE(distance->GetBufferPointer()[i], 0.0f);
+    }
+    EXPECT_TRUE(cut->GetBufferPointer()[i] == 0 || (cut->GetBufferPointer()[i] == 1 && tissue->GetBufferPointer()[i]));
   }
   EXPECT_EQ(labelled, tissueVoxels);
 
