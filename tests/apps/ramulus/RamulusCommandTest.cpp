@@ -73,7 +73,7 @@ const BadInputCase badInputs[] = {
      return analyzeOf("@/labels.nii.gz");
    },
    "ramulus analyze: '@/labels.nii.gz' is not a binary segmentation: found the values 0, 1, 2; give --threshold T "
-   "to count voxels with a value of at least T as vessel"},
+   "to count voxels with a value of at least T as vessel, or --label / --systems for a label image"},
   {"EmptySegmentation",
    [](const ScratchFolder& f) {
      writeTestImage<unsigned char>(f.file("empty.mha"), {{6, 6, 6}}, std::vector<unsigned char>(216, 0));
