@@ -201,7 +201,6 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
                     (selection.mode == an::Selection::Labels ? std::string("none has the selected labels")
                                                              : std::string("the segmentation is empty")) +
                     ")");
-  FileSystem::makeFolder(options.outFolder);
 
   an::AnalysisOptions analysis;
   analysis.minVoxels = options.minVoxels;
@@ -263,6 +262,8 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
   times.start("write");
   {
     ProgressStep step(progress, "writing results");
+    // The folder only now: a refused start or an empty forest leaves nothing.
+    FileSystem::makeFolder(options.outFolder);
     result.tree = LibraryBridge::flattenForest(result.trees, geometry);
     const std::string& dir = options.outFolder;
     result.treeFile = FileSystem::join(dir, "tree.txt");
