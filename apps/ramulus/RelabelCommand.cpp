@@ -48,6 +48,8 @@ const char* RelabelCommand::help()
 void RelabelCommand::relabel(const std::string& idsPath, const std::string& treePath, const std::string& by,
                              const std::string& outPath)
 {
+  StagedOutputs outputs;
+  outputs.expect(outPath, OutputSet::Kind::Image);
   ArVesselTree tree = TreeFile::read(treePath);
   std::unique_ptr<AbstractRelabelingRule> rule(makeRule(by, tree));
   ImageGeometry geometry = ImageFile::readGeometry(idsPath);
@@ -56,7 +58,7 @@ void RelabelCommand::relabel(const std::string& idsPath, const std::string& tree
   unsigned short* voxels = static_cast<unsigned short*>(pic->data);
   // Every id is checked against the tree first, so the library's relabeling
   // never meets an id it has no label for.
-  ImageFile::readAsFloat(idsPath, geometry, [&](const float* values) {
+  ImageFile::readVoxels(idsPath, geometry, [&](const auto* values) {
     for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
     {
       const float v = values[i];
@@ -94,7 +96,6 @@ void RelabelCommand::relabel(const std::string& idsPath, const std::string& tree
     else
       labels.push_back({value, vesselcodes::resectionName(static_cast<int>(value))});
   }
-  StagedOutputs outputs;
   ImageFile::write(outputs.add(outPath), geometry, voxels);
   outputs.addColourTables(outPath, labels);
   std::vector<std::string> written;
