@@ -1,5 +1,6 @@
 // ramulus: vessel analysis on image files with the Ramulus library.
 #include "AnalyzeCommand.h"
+#include "AnnotateCommand.h"
 #include "DemoCommand.h"
 #include "PhantomCommand.h"
 #include "RelabelCommand.h"
@@ -23,6 +24,8 @@ const char* overview()
          "                                      clean the vessel tree, write it in several formats\n"
          "  territories --tissue MASK --tree TREE --out-ids IDS\n"
          "                                      assign every tissue voxel to its nearest vessel\n"
+         "  annotate TREE --segments MAP --resection PLAN\n"
+         "                                      give vessels their segment and resection status\n"
          "  relabel IDS --tree TREE --by segment|type|resection --out OUT\n"
          "                                      relabel a vessel-ID volume through the tree\n"
          "  phantom --out DIR                   write a synthetic vessel phantom with ground truth\n"
@@ -50,6 +53,8 @@ int main(int argc, char** argv)
       return AnalyzeCommand::run(argc - 2, argv + 2);
     if (command == "territories")
       return TerritoriesCommand::run(argc - 2, argv + 2);
+    if (command == "annotate")
+      return AnnotateCommand::run(argc - 2, argv + 2);
     if (command == "relabel")
       return RelabelCommand::run(argc - 2, argv + 2);
     if (command == "phantom")
