@@ -19,7 +19,10 @@ Definitions (tol(r) = max(r, largest voxel size) for a vessel of radius r):
                               junctions) for which less truth centre-line
                               than half their own length has them as its
                               nearest detection: side branches to the
-                              surface, bushes around cavities, bridges
+                              surface, bushes around cavities, bridges;
+                              also counted alone: those with an end point
+                              (spurs), without the little loops and pieces
+                              between junctions
   radius error                median of (result - truth) / truth over detected
                               truth samples of radius >= 1.5 voxels (geometric
                               mean voxel size), away from the branch ends
@@ -185,12 +188,14 @@ def evaluate(truth, graph, mask, step=None, csv_rows=None, swc_path=None, compon
         hit_branch = rbranch[nearest[hit]]
         keep = hit_branch >= 0
         np.add.at(matched, hit_branch[keep], tw[hit][keep])
-        spurious = 0
+        spurious = terminal = 0
         for index, path in enumerate(branches):
             length = centrelines.path_length(graph.positions[path])
             if matched[index] < 0.5 * length:
                 spurious += 1
-        out["spurious_branches"] = spurious
+                terminal += graph.degree[path[0]] == 1 or graph.degree[path[-1]] == 1
+        out["spurious_branches"] = int(spurious)
+        out["spurious_end_branches"] = int(terminal)
 
         # Radius error away from the branch ends.
         thick = tr >= 1.5 * truth.mean_voxel

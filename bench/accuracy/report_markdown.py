@@ -48,6 +48,9 @@ def case_table(results):
         lines.append("| %s | %s | %s |" % (title, summary(results, "ours", key, worst), summary(results, "peer", key, worst)))
     lines.append("| spurious branches (per phantom) | %s | %s |" % (
         summary(results, "ours", "spurious_branches", max, 1), summary(results, "peer", "spurious_branches", max, 1)))
+    lines.append("| of them with an end point (spurs) | %s | %s |" % (
+        summary(results, "ours", "spurious_end_branches", max, 1),
+        summary(results, "peer", "spurious_end_branches", max, 1)))
     for side in ("ours", "peer"):
         for r in results:
             m = r.get(side, {})
@@ -120,9 +123,12 @@ def aims(report):
         if noisy:
             ours = sum(r["ours"]["spurious_branches"] for r in noisy)
             peer = sum(r["peer"]["spurious_branches"] for r in noisy)
+            ours_end = sum(r["ours"].get("spurious_end_branches", 0) for r in noisy)
+            peer_end = sum(r["peer"].get("spurious_end_branches", 0) for r in noisy)
             tld = min(r["ours"]["tld"] for r in noisy)
-            parts.append("%s: spurious branches <= peer and TLD >= 0.97: %s (%d vs %d in all, worst TLD %.3f)" % (
-                evaluate.CASES[name][0], verdict(ours <= peer and tld >= 0.97), ours, peer, tld))
+            parts.append("%s: spurious branches <= peer and TLD >= 0.97: %s (%d vs %d in all phantoms, spurs %d vs "
+                         "%d; worst TLD %.3f)" % (evaluate.CASES[name][0], verdict(ours <= peer and tld >= 0.97), ours,
+                                                 peer, ours_end, peer_end, tld))
     present = sum(r["ours"]["components_present"] for r in cases)
     components = sum(r["ours"]["components"] for r in cases)
     parts.append("every component present: %s (%d of %d)" % (verdict(present == components), present, components))
