@@ -4,7 +4,7 @@
 #include "FileSystem.h"
 #include "ImageFile.h"
 #include "LibraryBridge.h"
-#include "OutputFile.h"
+#include "OutputSet.h"
 #include "Progress.h"
 #include "TreeFile.h"
 #include "UserError.h"
@@ -146,6 +146,9 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
 {
   Result result;
   times.start("read");
+  // Outputs checked before any work; the folder is locked while we run.
+  OutputSet outputs;
+  outputs.expectFolder(options.outFolder);
   // The geometry first: a start point outside the image fails before the
   // voxels are read.
   result.geometry = ImageFile::readGeometry(options.segmentation);
@@ -181,7 +184,9 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
   std::vector<std::size_t> perSystem;
   {
     ProgressStep step(progress, "reading " + options.segmentation);
-    ImageFile::readAsFloat(options.segmentation, result.geometry, [&](const float* voxels) {
+    // In the stored type: an 8-bit segmentation stays 8-bit in memory.
+    ImageFile::readVoxelsOf<std::uint8_t, std::uint16_t, std::int16_t, std::int32_t, float, double>(
+      options.segmentation, result.geometry, [&](const auto* voxels) {
       try
       {
         an::selectSystems(voxels, geometry.voxelCount(), selection, systemIndex.data(), perSystem);
@@ -201,7 +206,6 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
                     (selection.mode == an::Selection::Labels ? std::string("none has the selected labels")
                                                              : std::string("the segmentation is empty")) +
                     ")");
-  FileSystem::makeFolder(options.outFolder);
 
   an::AnalysisOptions analysis;
   analysis.minVoxels = options.minVoxels;
@@ -272,19 +276,16 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
     result.graphMlFile = FileSystem::join(dir, "tree.graphml");
     result.skeletonFile = FileSystem::join(
       dir, "skeleton" + ImageFile::singleFileExtension(ImageFile::extension(options.segmentation)));
-    OutputFile vtp(result.vtpFile), csv(result.csvFile), swc(result.swcFile), graphMl(result.graphMlFile),
-      skeletonImage(result.skeletonFile);
-    FlatTreeWriters::writeVtp(result.tree, vtp.temporaryPath());
-    FlatTreeWriters::writeCsv(result.tree, csv.temporaryPath());
-    FlatTreeWriters::writeSwc(result.tree, swc.temporaryPath(), options.segmentation);
-    FlatTreeWriters::writeGraphMl(result.tree, graphMl.temporaryPath());
-    ImageFile::write(skeletonImage.temporaryPath(), geometry, skeleton.data());
-    // The text forest last, then its geometry: a tree file is only there with
-    // everything that belongs to it.
-    for (OutputFile* f : {&vtp, &csv, &swc, &graphMl, &skeletonImage})
-      f->commit();
-    TreeFile::writeGeometry(geometry, TreeFile::geometryPath(result.treeFile));
-    TreeFile::writeForest(result.trees, result.treeFile);
+    FlatTreeWriters::writeVtp(result.tree, outputs.stage(result.vtpFile));
+    FlatTreeWriters::writeCsv(result.tree, outputs.stage(result.csvFile));
+    FlatTreeWriters::writeSwc(result.tree, outputs.stage(result.swcFile), options.segmentation);
+    FlatTreeWriters::writeGraphMl(result.tree, outputs.stage(result.graphMlFile));
+    ImageFile::write(outputs.stage(result.skeletonFile), geometry, skeleton.data());
+    // The text forest staged last: it is the set's key, so a tree file is
+    // only there with everything that belongs to it.
+    TreeFile::writeGeometry(geometry, outputs.stage(TreeFile::geometryPath(result.treeFile)));
+    TreeFile::writeForest(result.trees, outputs.stage(result.treeFile));
+    outputs.commit();
   }
   times.stop();
   return result;

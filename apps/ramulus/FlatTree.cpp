@@ -1,5 +1,6 @@
 #include "FlatTree.h"
 
+#include "CheckedFile.h"
 #include "UserError.h"
 
 #include <vtkCellArray.h>
@@ -27,20 +28,18 @@ double distance(const std::array<double, 3>& a, const std::array<double, 3>& b)
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-std::ofstream openText(const std::string& path)
+// The text is composed in memory and written with checked writes, so that a
+// full disk or an unwritable folder is reported with its reason.
+std::ostringstream openText(const std::string&)
 {
-  std::ofstream out(path, std::ios::binary);
-  if (!out)
-    throw UserError("cannot write '" + path + "'");
+  std::ostringstream out;
   out.precision(9);
   return out;
 }
 
-void finish(std::ofstream& out, const std::string& path)
+void finish(std::ostringstream& out, const std::string& path)
 {
-  out.flush();
-  if (!out)
-    throw UserError("cannot write '" + path + "'");
+  CheckedFile::write(path, out.str());
 }
 }
 
@@ -132,7 +131,7 @@ namespace FlatTreeWriters
 {
 void writeCsv(const FlatTree& tree, const std::string& path)
 {
-  std::ofstream out = openText(path);
+  std::ostringstream out = openText(path);
   out << "id,parent_id,elements,length_mm,mean_diameter_mm,min_diameter_mm,max_diameter_mm,cyclic_id,"
          "tree,type,start_x,start_y,start_z,end_x,end_y,end_z,straight_length_mm,tortuosity,mean_radius_mm,"
          "library_mean_radius_mm,cyclic_element\n";
@@ -188,7 +187,7 @@ void writeSwc(const FlatTree& tree, const std::string& path, const std::string& 
     }
   }
 
-  std::ofstream out = openText(path);
+  std::ostringstream out = openText(path);
   out << "# Vessel tree written by ramulus from " << source << "\n"
       << "# Positions and radii in millimetres, physical space of the image.\n"
       << "# Column 2 (type) is the vessel system: 1 hepatic, 2 portal, other values as stored.\n"
@@ -227,7 +226,7 @@ void writeSwc(const FlatTree& tree, const std::string& path, const std::string& 
 // ("cycle<id>") at the inner sample where the cycle closes.
 void writeGraphMl(const FlatTree& tree, const std::string& path)
 {
-  std::ofstream out = openText(path);
+  std::ostringstream out = openText(path);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n"
       << "  <key id=\"x\" for=\"node\" attr.name=\"x\" attr.type=\"double\"/>\n"
@@ -382,11 +381,15 @@ void writeVtp(const FlatTree& tree, const std::string& path)
   for (vtkIntArray* a :
        {vesselId.Get(), parentId.Get(), cyclicId.Get(), segment.Get(), type.Get(), treeIndex.Get(), kind.Get()})
     polyData->GetCellData()->AddArray(a);
+  // VTK writes into memory and we write the file: VTK's own file handling
+  // neither reports the reason of a failed write nor survives a full disk.
   vtkNew<vtkXMLPolyDataWriter> writer;
-  writer->SetFileName(path.c_str());
+  writer->SetWriteToOutputString(true);
   writer->SetInputData(polyData);
   writer->SetDataModeToBinary();
-  if (writer->Write() != 1)
-    throw UserError("cannot write '" + path + "'");
+  const std::string text = writer->Write() == 1 ? writer->GetOutputString() : std::string();
+  if (text.find("</VTKFile>") == std::string::npos)
+    throw WriteError(path, "VTK could not compose the file");
+  CheckedFile::write(path, text);
 }
 }

@@ -1,15 +1,17 @@
 #include "PhantomCommand.h"
 
 #include "Arguments.h"
+#include "CheckedFile.h"
 #include "FileSystem.h"
 #include "ImageFile.h"
-#include "OutputFile.h"
+#include "OutputSet.h"
 #include "UserError.h"
 
 #include "VesselPhantom.h"
 
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <iostream>
 
 const char* PhantomCommand::help()
@@ -63,7 +65,8 @@ PhantomCommand::Files PhantomCommand::write(const std::string& folder, unsigned 
 
 PhantomCommand::Files PhantomCommand::write(const std::string& folder, phantom::Parameters parameters, bool quiet)
 {
-  FileSystem::makeFolder(folder);
+  OutputSet outputs;
+  outputs.expectFolder(folder);
   parameters.tissue = true;
   const phantom::Phantom p = phantom::generate(parameters);
   const unsigned size = p.sizeX;
@@ -78,28 +81,19 @@ PhantomCommand::Files PhantomCommand::write(const std::string& folder, phantom::
   files.tissue = FileSystem::join(folder, "tissue.nii.gz");
   files.groundTruth = FileSystem::join(folder, "ground_truth.txt");
   files.groundTruthJson = FileSystem::join(folder, "ground_truth.json");
-  OutputFile segmentation(files.segmentation), tissue(files.tissue), groundTruth(files.groundTruth),
-      groundTruthJson(files.groundTruthJson);
-  ImageFile::write(segmentation.temporaryPath(), geometry, p.vessels.data());
-  ImageFile::write(tissue.temporaryPath(), geometry, p.tissue.data());
+  ImageFile::write(outputs.stage(files.segmentation), geometry, p.vessels.data());
+  ImageFile::write(outputs.stage(files.tissue), geometry, p.tissue.data());
   {
-    std::ofstream text(groundTruth.temporaryPath());
+    std::ostringstream text;
     phantom::writeGroundTruth(p, text);
-    text.close();
-    if (!text)
-      throw UserError("cannot write '" + files.groundTruth + "'");
+    CheckedFile::write(outputs.stage(files.groundTruth), text.str());
   }
   {
-    std::ofstream text(groundTruthJson.temporaryPath());
+    std::ostringstream text;
     phantom::writeGroundTruthJson(p, text);
-    text.close();
-    if (!text)
-      throw UserError("cannot write '" + files.groundTruthJson + "'");
+    CheckedFile::write(outputs.stage(files.groundTruthJson), text.str());
   }
-  segmentation.commit();
-  tissue.commit();
-  groundTruth.commit();
-  groundTruthJson.commit();
+  outputs.commit();
   if (!quiet)
     std::cout << "phantom " << size << "^3, seed " << seed << ": " << p.branches.size() << " branches, "
               << p.vesselVoxels << " vessel voxels, " << p.tissueVoxels << " tissue voxels\n"

@@ -2,24 +2,30 @@
 #define RAMULUS_APP_STAGEDOUTPUTS_H
 
 #include "LabelColours.h"
-#include "OutputFile.h"
+#include "OutputSet.h"
 #include "TextFile.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
-// The outputs of one command: each is written under its temporary name, and
-// all appear under their final names together at commitAll(). A command that
-// fails half-way leaves none of them behind.
+// The outputs of one command: each is written into its folder's staging
+// area, and all appear under their final names together at commitAll(). A
+// command that fails half-way leaves none of them behind (see OutputSet for
+// the commit, the folder lock and what happens after a kill).
 class StagedOutputs
 {
 public:
-  // The temporary path to write the file to.
-  const std::string& add(const std::string& finalPath)
+  // Checks before the work that the output can be written (OutputSet::expect).
+  void expect(const std::string& finalPath, OutputSet::Kind kind = OutputSet::Kind::File)
   {
-    m_files.emplace_back(new OutputFile(finalPath));
-    return m_files.back()->temporaryPath();
+    m_set.expect(finalPath, kind);
+  }
+
+  // The path to write the file to.
+  std::string add(const std::string& finalPath)
+  {
+    m_final.push_back(finalPath);
+    return m_set.stage(finalPath);
   }
 
   void addText(const std::string& finalPath, const std::string& text)
@@ -36,15 +42,13 @@ public:
 
   void commitAll(std::vector<std::string>& written)
   {
-    for (auto& file : m_files)
-    {
-      file->commit();
-      written.push_back(file->finalPath());
-    }
+    m_set.commit();
+    written.insert(written.end(), m_final.begin(), m_final.end());
   }
 
 private:
-  std::vector<std::unique_ptr<OutputFile>> m_files;
+  OutputSet m_set;
+  std::vector<std::string> m_final;
 };
 
 #endif

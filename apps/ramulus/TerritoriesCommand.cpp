@@ -118,6 +118,17 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
 {
   Result result;
   times.start("read");
+  // Outputs checked before any work; their folders are locked while we run.
+  StagedOutputs outputs;
+  outputs.expect(options.outIds, OutputSet::Kind::Image);
+  if (!options.outDistance.empty())
+    outputs.expect(options.outDistance, OutputSet::Kind::Image);
+  if (!options.cut.empty())
+    outputs.expect(options.outCut.empty() ? withSuffix(options.outIds, "_cut_mask", "") : options.outCut,
+                   OutputSet::Kind::Image);
+  if (!options.outCutDistance.empty())
+    outputs.expect(options.outCutDistance, OutputSet::Kind::Image);
+  outputs.expect(options.outTable.empty() ? withSuffix(options.outIds, "", ".csv") : options.outTable);
   std::vector<ArVesselTree> trees = forest::read(options.tree);
   result.vessels = TerritoryTable::collect(trees);
   TerritoryTable::checkIds(result.vessels, options.tree);
@@ -146,7 +157,7 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
   }
 
   LibraryBridge::Descriptor tissuePic = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 8);
-  ImageFile::readAsFloat(options.tissue, geometry, [&](const float* values) {
+  ImageFile::readVoxels(options.tissue, geometry, [&](const auto* values) {
     unsigned char* t = static_cast<unsigned char*>(tissuePic->data);
     for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
       result.tissueVoxels += t[i] = values[i] != 0.0f ? 1 : 0;
@@ -212,7 +223,6 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
     }
   TerritoryTable::fillVolumes(result.vessels, result.voxelsPerId);
 
-  StagedOutputs outputs;
   ImageFile::write(outputs.add(options.outIds), geometry, idVoxels);
   outputs.addColourTables(options.outIds, idLabels(result.vessels));
   if (!options.outDistance.empty())

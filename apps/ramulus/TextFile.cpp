@@ -1,17 +1,21 @@
 #include "TextFile.h"
 
+#include "CheckedFile.h"
 #include "OutputFile.h"
 #include "UserError.h"
 
-#include <fstream>
-
 void TextFile::writeTo(const std::string& temporaryPath, const std::string& finalPath, const std::string& text)
 {
-  std::ofstream file(temporaryPath, std::ios::binary);
-  file << text;
-  file.close();
-  if (!file)
-    throw UserError("cannot write '" + finalPath + "'");
+  try
+  {
+    CheckedFile::write(temporaryPath, text);
+  }
+  catch (const WriteError& e)
+  {
+    if (e.error() != 0)
+      throw WriteError(finalPath, e.error());
+    throw;
+  }
 }
 
 void TextFile::write(const std::string& path, const std::string& text)

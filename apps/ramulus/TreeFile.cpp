@@ -1,5 +1,6 @@
 #include "TreeFile.h"
 
+#include "CheckedFile.h"
 #include "FileSystem.h"
 #include "OutputFile.h"
 #include "UserError.h"
@@ -17,13 +18,7 @@ const char* const Header = "QUNO-ZEB 2000 Tree";
 void writeText(const std::string& path, const std::string& text)
 {
   OutputFile out(path);
-  {
-    std::ofstream file(out.temporaryPath(), std::ios::binary);
-    file << text;
-    file.close();
-    if (!file)
-      throw UserError("cannot write '" + path + "'");
-  }
+  CheckedFile::write(out.temporaryPath(), text);
   out.commit();
 }
 }

@@ -7,6 +7,10 @@
 #include "TerritoriesCommand.h"
 #include "UserError.h"
 
+#include <itkObject.h>
+#include <vtkObject.h>
+
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -47,6 +51,11 @@ int main(int argc, char** argv)
     return argc < 2 ? 1 : 0;
   }
   const std::string command = argv[1];
+  // A file-size limit makes writes fail with a reason instead of killing us;
+  // ITK and VTK print no blocks of their own: failures come as our one line.
+  std::signal(SIGXFSZ, SIG_IGN);
+  itk::Object::GlobalWarningDisplayOff();
+  vtkObject::GlobalWarningDisplayOff();
   try
   {
     if (command == "analyze")

@@ -196,13 +196,8 @@ protected:
 
 TEST_F(RamulusPlanning, AnnotatedTerritoriesAddUpAndRelabelReproducesTheSegmentMap)
 {
-  // Until the forest file holds several trees, the two systems form one tree:
-  // the hepatic vessel hangs below the portal root.
-  std::vector<VesselSpec> rows = portalRows();
-  VesselSpec hepatic = hepaticRows().front();
-  hepatic.parent = 0;
-  rows.push_back(hepatic);
-  writeForest(folder.file("tree.txt"), {makeVesselTree(rows)});
+  // The two systems as two trees of one forest file.
+  writeForest(folder.file("tree.txt"), {makeVesselTree(portalRows()), makeVesselTree(hepaticRows())});
 
   const ToolRun annotate =
     runRamulus({"annotate", folder.file("tree.txt"), "--segments", folder.file("segments.nii.gz"), "--resection",
@@ -212,28 +207,31 @@ TEST_F(RamulusPlanning, AnnotatedTerritoriesAddUpAndRelabelReproducesTheSegmentM
   EXPECT_NE(annotate.out.find("4 vessels assigned (1 by a tie)"), std::string::npos) << annotate.out;
   EXPECT_NE(annotate.out.find("1 vessels resected, 3 kept"), std::string::npos) << annotate.out;
 
-  ArVesselTree annotated;
+  ArVesselTree annotated[2];
   {
     std::ifstream in(folder.file("annotated.txt"));
-    in >> annotated;
+    in >> annotated[0] >> annotated[1];
   }
-  ASSERT_TRUE(annotated.get());
+  ASSERT_TRUE(annotated[0].get() && annotated[1].get());
   // id -> type, stored segment code (label + 1), resection status
   const std::map<int, std::array<int, 3>> expected = {
     {1, {{VesselProperties::PORTA, 2, 2}}},
     {2, {{VesselProperties::PORTA, 9, 3}}},
     {3, {{VesselProperties::PORTA, 9, 2}}},
     {10, {{VesselProperties::HEPA, 2, 2}}}};
-  ar<TreeIterator<ar<Vessel>>> it(annotated->preorderIterator());
   int seen = 0;
-  while (it->hasNext())
+  for (int t = 0; t < 2; ++t)
   {
-    ar<Vessel> v = it->next();
-    const VesselProperties& p = v->getProperties();
-    ASSERT_TRUE(expected.count(v->getId())) << v->getId();
-    EXPECT_EQ((std::array<int, 3>{{int(p.type), p.segment, p.resectionStatus}}), expected.at(v->getId()))
-      << "vessel " << v->getId();
-    ++seen;
+    ar<TreeIterator<ar<Vessel>>> it(annotated[t]->preorderIterator());
+    while (it->hasNext())
+    {
+      ar<Vessel> v = it->next();
+      const VesselProperties& p = v->getProperties();
+      ASSERT_TRUE(expected.count(v->getId())) << v->getId();
+      EXPECT_EQ((std::array<int, 3>{{int(p.type), p.segment, p.resectionStatus}}), expected.at(v->getId()))
+        << "vessel " << v->getId();
+      ++seen;
+    }
   }
   EXPECT_EQ(seen, 4);
   EXPECT_TRUE(std::ifstream(folder.file("annotated.txt.geometry")).good());
@@ -269,9 +267,11 @@ TEST_F(RamulusPlanning, AnnotatedTerritoriesAddUpAndRelabelReproducesTheSegmentM
   EXPECT_NEAR(own, tissueMl, 1e-6);
   EXPECT_NEAR(share, 100.0, 1e-6);
   EXPECT_NEAR(totals.at("tissue:"), tissueMl, 1e-9);
-  EXPECT_NEAR(vessels[1].subtreeMl(), tissueMl, 1e-6); // the root's subtree is everything
-  EXPECT_NEAR(vessels[1].subtreeMl(),
-              vessels[1].ownMl() + vessels[2].subtreeMl() + vessels[3].subtreeMl() + vessels[10].subtreeMl(), 1e-6);
+  // Each root's subtree is its tree's territory; both together the tissue.
+  EXPECT_NEAR(vessels[1].subtreeMl() + vessels[10].subtreeMl(), tissueMl, 1e-6);
+  EXPECT_NEAR(vessels[1].subtreeMl(), vessels[1].ownMl() + vessels[2].subtreeMl() + vessels[3].subtreeMl(), 1e-6);
+  EXPECT_EQ(vessels[10].f[3], "1"); // the second tree
+  EXPECT_EQ(vessels[10].f[2], "-1");
   for (int leaf : {2, 3, 10})
     EXPECT_DOUBLE_EQ(vessels[leaf].subtreeMl(), vessels[leaf].ownMl());
   EXPECT_EQ(vessels[2].f[2], "1");
@@ -560,4 +560,13 @@ TEST_F(RamulusPlanning, RefusesMisplacedTreesAndIdsTheVolumeCannotHold)
     EXPECT_FALSE(std::ifstream(folder.file("ids.nii.gz")).good()) << id;
     EXPECT_FALSE(std::ifstream(folder.file("ids.csv")).good()) << id;
   }
+  // relabel refuses such a tree as well (its id tables would grow without bound).
+  writeTestImage<unsigned short>(folder.file("some_ids.nii.gz"), {{NX, NY, NZ}},
+                                 std::vector<unsigned short>(NX * NY * NZ, 1), {{1, 1, SZ}});
+  run = runRamulus({"relabel", folder.file("some_ids.nii.gz"), "--tree", folder.file("tree.txt"), "--by", "segment",
+                    "--out", folder.file("out.nii.gz")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("has a vessel with id 0, which the 16-bit vessel-ID volume cannot hold"), std::string::npos)
+    << run.err;
+  EXPECT_FALSE(std::ifstream(folder.file("out.nii.gz")).good());
 }
