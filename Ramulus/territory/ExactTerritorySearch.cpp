@@ -3,7 +3,6 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -40,85 +39,256 @@ struct Box
   std::size_t voxels() const { return (x1 - x0) * (y1 - y0) * (z1 - z0); }
 };
 
-// Side of the cells of the tissue summed-area table, in voxels.
-const std::size_t kCell = 4;
-// Boxes above this many voxels are split into parallel tasks.
-const std::size_t kParallelVoxels = 32768;
-// A box whose voxels times candidates stay at or below this is a leaf.
-const std::size_t kLeafWork = 128;
+// Side of the blocks of voxels that share one candidate list.
+const std::size_t kBlock = 4;
 // Progress is reported in steps of 1 / kProgressSteps.
 const std::size_t kProgressSteps = 200;
+
+// Candidates of a box are tested against this many pivots.
+const int kPivots = 16;
+
+// Whether a sample is farther than one of a few pivot samples from every
+// point of a box, so that it can be nobody's nearest there. The points
+// where s is at least as near as t form a half-space; it misses the box
+// when, with c the box centre, h its half extents, s' = s - c, t' = t - c,
+//   |s'|^2 - |t'|^2 - 2 * sum_a h_a * |t'_a - s'_a| > 0.
+// A sample is only dropped when that margin exceeds a generous multiple of
+// the rounding error of these terms and of the per-voxel distances, so a
+// sample at exactly the nearest computed distance is never dropped.
+template <class Sample>
+class DominanceTest
+{
+public:
+  DominanceTest(const double lo[3], const double hi[3])
+  {
+    for (int a = 0; a < 3; ++a)
+    {
+      m_centre[a] = 0.5 * (lo[a] + hi[a]);
+      m_half[a] = 0.5 * (hi[a] - lo[a]);
+    }
+    m_scale = std::fabs(m_centre[0]) + std::fabs(m_centre[1]) + std::fabs(m_centre[2]);
+    m_halfSum = m_half[0] + m_half[1] + m_half[2];
+    m_halfSquares = m_half[0] * m_half[0] + m_half[1] * m_half[1] + m_half[2] * m_half[2];
+  }
+
+  void addPivot(const Sample& t)
+  {
+    Pivot& p = m_pivots[m_count++];
+    p.r[0] = t.x - m_centre[0];
+    p.r[1] = t.y - m_centre[1];
+    p.r[2] = t.z - m_centre[2];
+    p.squared = p.r[0] * p.r[0] + p.r[1] * p.r[1] + p.r[2] * p.r[2];
+    p.length = std::fabs(p.r[0]) + std::fabs(p.r[1]) + std::fabs(p.r[2]);
+  }
+
+  bool dominated(const Sample& s) const
+  {
+    const double r[3] = {s.x - m_centre[0], s.y - m_centre[1], s.z - m_centre[2]};
+    const double squared = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
+    const double length = std::fabs(r[0]) + std::fabs(r[1]) + std::fabs(r[2]);
+    for (int j = 0; j < m_count; ++j)
+    {
+      const Pivot& p = m_pivots[j];
+      const double margin = squared - p.squared -
+                            2.0 * (m_half[0] * std::fabs(p.r[0] - r[0]) + m_half[1] * std::fabs(p.r[1] - r[1]) +
+                                   m_half[2] * std::fabs(p.r[2] - r[2]));
+      const double slack =
+        1e-9 * (squared + p.squared + m_halfSquares + m_scale * (length + p.length + m_halfSum)) + 1e-300;
+      if (margin > slack)
+        return true;
+    }
+    return false;
+  }
+
+private:
+  struct Pivot
+  {
+    double r[3];
+    double squared, length;
+  };
+  double m_centre[3], m_half[3];
+  double m_scale, m_halfSum, m_halfSquares;
+  Pivot m_pivots[kPivots];
+  int m_count = 0;
+};
+
+// The samples sorted into a uniform grid of cubic cells (about two samples
+// per cell) for gathering the samples near a block.
+template <class Sample>
+class SampleGrid
+{
+public:
+  explicit SampleGrid(const std::vector<Sample>& samples)
+  {
+    double lo[3] = {samples[0].x, samples[0].y, samples[0].z}, hi[3] = {lo[0], lo[1], lo[2]};
+    for (const Sample& s : samples)
+    {
+      const double c[3] = {s.x, s.y, s.z};
+      for (int a = 0; a < 3; ++a)
+      {
+        lo[a] = std::min(lo[a], c[a]);
+        hi[a] = std::max(hi[a], c[a]);
+      }
+    }
+    double widest = 0.0;
+    for (int a = 0; a < 3; ++a)
+      widest = std::max(widest, hi[a] - lo[a]);
+    if (widest <= 0.0)
+      widest = 1.0;
+    // Cell side from the samples' bounding volume (flat extents count as a
+    // thousandth of the widest one), then widened until the grid has at
+    // most about eight cells per sample.
+    double volume = 1.0;
+    for (int a = 0; a < 3; ++a)
+      volume *= std::max(hi[a] - lo[a], widest * 1e-3);
+    const double n = static_cast<double>(samples.size());
+    m_cell = std::cbrt(volume / std::max(1.0, 0.5 * n));
+    for (;;)
+    {
+      double cells = 1.0;
+      for (int a = 0; a < 3; ++a)
+        cells *= std::floor((hi[a] - lo[a]) / m_cell) + 1.0;
+      if (cells <= 8.0 * n + 64.0)
+        break;
+      m_cell *= 1.25;
+    }
+    for (int a = 0; a < 3; ++a)
+    {
+      m_origin[a] = lo[a];
+      m_size[a] = static_cast<std::size_t>(std::floor((hi[a] - lo[a]) / m_cell)) + 1;
+    }
+    const std::size_t cells = m_size[0] * m_size[1] * m_size[2];
+    m_start.assign(cells + 1, 0);
+    std::vector<std::size_t> cellOf(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+    {
+      const Sample& s = samples[i];
+      cellOf[i] = (cellIndex(2, s.z) * m_size[1] + cellIndex(1, s.y)) * m_size[0] + cellIndex(0, s.x);
+      ++m_start[cellOf[i] + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c)
+      m_start[c + 1] += m_start[c];
+    m_samples.resize(samples.size());
+    std::vector<std::size_t> next(m_start.begin(), m_start.end() - 1);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      m_samples[next[cellOf[i]]++] = samples[i];
+  }
+
+  // The cell along `axis` that holds coordinate v, clamped to the grid.
+  std::size_t cellIndex(int axis, double v) const
+  {
+    const double c = std::floor((v - m_origin[axis]) / m_cell);
+    if (!(c > 0.0))
+      return 0;
+    const double last = static_cast<double>(m_size[axis] - 1);
+    return static_cast<std::size_t>(std::min(c, last));
+  }
+
+  std::size_t size(int axis) const { return m_size[axis]; }
+  double cell() const { return m_cell; }
+  double origin(int axis) const { return m_origin[axis]; }
+
+  // Calls f(sample) for every sample of the cells [c0, c1] (inclusive).
+  template <class F>
+  void forCells(const std::size_t c0[3], const std::size_t c1[3], F&& f) const
+  {
+    for (std::size_t z = c0[2]; z <= c1[2]; ++z)
+      for (std::size_t y = c0[1]; y <= c1[1]; ++y)
+      {
+        const std::size_t row = (z * m_size[1] + y) * m_size[0];
+        const Sample* s = m_samples.data() + m_start[row + c0[0]];
+        const Sample* end = m_samples.data() + m_start[row + c1[0] + 1];
+        for (; s != end; ++s)
+          f(*s);
+      }
+  }
+
+  // Calls f(sample) for every sample of the cells of [c0, c1] at Chebyshev
+  // distance `shell` from `home` (the surface of the cube).
+  template <class F>
+  void forShell(const std::size_t c0[3], const std::size_t c1[3], const std::size_t home[3], std::size_t shell,
+                F&& f) const
+  {
+    const auto onShell = [&](int axis, std::size_t c) {
+      return c + shell == home[axis] || c == home[axis] + shell;
+    };
+    for (std::size_t z = c0[2]; z <= c1[2]; ++z)
+      for (std::size_t y = c0[1]; y <= c1[1]; ++y)
+      {
+        const std::size_t row = (z * m_size[1] + y) * m_size[0];
+        const bool whole = shell == 0 || onShell(2, z) || onShell(1, y);
+        for (std::size_t x = c0[0]; x <= c1[0]; ++x)
+        {
+          if (!whole && !onShell(0, x))
+          {
+            if (x < home[0] + shell && home[0] + shell <= c1[0])
+              x = home[0] + shell - 1; // skip the interior
+            continue;
+          }
+          for (std::size_t i = m_start[row + x]; i != m_start[row + x + 1]; ++i)
+            f(m_samples[i]);
+        }
+      }
+  }
+
+private:
+  double m_origin[3];
+  double m_cell = 1.0;
+  std::size_t m_size[3];
+  std::vector<std::size_t> m_start;
+  std::vector<Sample> m_samples;
+};
 
 template <class Sample>
 class Search
 {
+  using Dominance = DominanceTest<Sample>;
+
 public:
   Search(const ExactTerritorySearch::Volume& volume, const std::vector<Sample>& samples,
          const std::vector<unsigned short>& ids, const ExactTerritorySearch::ProgressFunction& progress)
-    : m_v(volume), m_samples(samples), m_ids(ids), m_progress(progress),
+    : m_v(volume), m_grid(samples), m_ids(ids), m_progress(progress),
       m_total(volume.sizeX * volume.sizeY * volume.sizeZ)
   {
   }
 
   void run(std::vector<std::size_t>& unresolved)
   {
-    buildTissueTable();
-    std::vector<Sample> candidates(m_samples);
-    const Box all{0, m_v.sizeX, 0, m_v.sizeY, 0, m_v.sizeZ};
-    process(all, candidates, 0, candidates.size(), candidates);
+    const std::size_t bx = (m_v.sizeX + kBlock - 1) / kBlock;
+    const std::size_t by = (m_v.sizeY + kBlock - 1) / kBlock;
+    const std::size_t bz = (m_v.sizeZ + kBlock - 1) / kBlock;
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, by * bz), [&](const tbb::blocked_range<std::size_t>& r) {
+      std::vector<Sample>& buffer = m_buffers.local();
+      for (std::size_t row = r.begin(); row != r.end(); ++row)
+      {
+        Sample seed{0.0, 0.0, 0.0, 0};
+        bool hasSeed = false;
+        const std::size_t y0 = (row % by) * kBlock, z0 = (row / by) * kBlock;
+        for (std::size_t x = 0; x < bx; ++x)
+        {
+          const Box b{x * kBlock, std::min(m_v.sizeX, (x + 1) * kBlock), y0, std::min(m_v.sizeY, y0 + kBlock),
+                      z0, std::min(m_v.sizeZ, z0 + kBlock)};
+          block(b, buffer, seed, hasSeed);
+        }
+        advance(kBlock * kBlock * m_v.sizeX);
+      }
+    });
     for (const std::vector<std::size_t>& part : m_unresolved)
       unresolved.insert(unresolved.end(), part.begin(), part.end());
   }
 
 private:
-  // Tissue voxels per kCell^3 cell, summed over all cells up to each one
-  // (one extra zero plane per axis), so any block of cells is counted in
-  // eight reads.
-  void buildTissueTable()
+  bool holdsTissue(const Box& b) const
   {
-    m_cx = (m_v.sizeX + kCell - 1) / kCell;
-    m_cy = (m_v.sizeY + kCell - 1) / kCell;
-    m_cz = (m_v.sizeZ + kCell - 1) / kCell;
-    m_table.assign((m_cx + 1) * (m_cy + 1) * (m_cz + 1), 0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, m_cz), [&](const tbb::blocked_range<std::size_t>& r) {
-      for (std::size_t c = r.begin(); c != r.end(); ++c)
-        for (std::size_t z = c * kCell; z < std::min(m_v.sizeZ, (c + 1) * kCell); ++z)
-          for (std::size_t y = 0; y < m_v.sizeY; ++y)
-          {
-            const unsigned char* row = m_v.tissue + (z * m_v.sizeY + y) * m_v.sizeX;
-            std::uint32_t* cells = &m_table[tableIndex(1, y / kCell + 1, c + 1)];
-            for (std::size_t x = 0; x < m_v.sizeX; ++x)
-              cells[x / kCell] += row[x] != m_v.background ? 1 : 0;
-          }
-    });
-    for (std::size_t z = 1; z <= m_cz; ++z)
-      for (std::size_t y = 1; y <= m_cy; ++y)
-        for (std::size_t x = 1; x <= m_cx; ++x)
-          m_table[tableIndex(x, y, z)] += m_table[tableIndex(x - 1, y, z)] + m_table[tableIndex(x, y - 1, z)] +
-                                          m_table[tableIndex(x, y, z - 1)] -
-                                          m_table[tableIndex(x - 1, y - 1, z)] -
-                                          m_table[tableIndex(x - 1, y, z - 1)] -
-                                          m_table[tableIndex(x, y - 1, z - 1)] +
-                                          m_table[tableIndex(x - 1, y - 1, z - 1)];
-  }
-
-  std::size_t tableIndex(std::size_t x, std::size_t y, std::size_t z) const
-  {
-    return (z * (m_cy + 1) + y) * (m_cx + 1) + x;
-  }
-
-  // True when a cell touched by the box holds tissue (the box itself may
-  // still hold none).
-  bool mayHoldTissue(const Box& b) const
-  {
-    const std::size_t x0 = b.x0 / kCell, x1 = (b.x1 - 1) / kCell + 1;
-    const std::size_t y0 = b.y0 / kCell, y1 = (b.y1 - 1) / kCell + 1;
-    const std::size_t z0 = b.z0 / kCell, z1 = (b.z1 - 1) / kCell + 1;
-    const std::uint32_t count = m_table[tableIndex(x1, y1, z1)] - m_table[tableIndex(x0, y1, z1)] -
-                                m_table[tableIndex(x1, y0, z1)] - m_table[tableIndex(x1, y1, z0)] +
-                                m_table[tableIndex(x0, y0, z1)] + m_table[tableIndex(x0, y1, z0)] +
-                                m_table[tableIndex(x1, y0, z0)] - m_table[tableIndex(x0, y0, z0)];
-    return count != 0;
+    for (std::size_t z = b.z0; z < b.z1; ++z)
+      for (std::size_t y = b.y0; y < b.y1; ++y)
+      {
+        const unsigned char* row = m_v.tissue + (z * m_v.sizeY + y) * m_v.sizeX;
+        for (std::size_t x = b.x0; x < b.x1; ++x)
+          if (row[x] != m_v.background)
+            return true;
+      }
+    return false;
   }
 
   static void range(const float* coordinate, std::size_t i0, std::size_t i1, double& lo, double& hi)
@@ -132,102 +302,119 @@ private:
 
   // Squared distances from a sample to the nearest and to the farthest
   // point of the box [lo, hi], summed in x, y, z order like the distance.
-  static void bounds(const Sample& s, const double lo[3], const double hi[3], double& nearest, double& farthest)
+  static double nearestSquared(const Sample& s, const double lo[3], const double hi[3])
   {
-    const double c[3] = {s.x, s.y, s.z};
-    double n = 0.0, f = 0.0;
-    for (int a = 0; a < 3; ++a)
-    {
-      const double gap = c[a] < lo[a] ? lo[a] - c[a] : (c[a] > hi[a] ? c[a] - hi[a] : 0.0);
-      const double reach = std::max(c[a] - lo[a], hi[a] - c[a]);
-      n = n + gap * gap;
-      f = f + reach * reach;
-    }
-    nearest = n;
-    farthest = f;
+    const double gx = std::max(0.0, std::max(lo[0] - s.x, s.x - hi[0]));
+    const double gy = std::max(0.0, std::max(lo[1] - s.y, s.y - hi[1]));
+    const double gz = std::max(0.0, std::max(lo[2] - s.z, s.z - hi[2]));
+    double n = gx * gx;
+    n = n + gy * gy;
+    n = n + gz * gz;
+    return n;
   }
 
-  // `from` holds the parent's candidates at [offset, offset + count), in
-  // list order. The box's own candidates are appended to `buffer` (which may
-  // be `from`) and removed again before returning.
-  void process(const Box& b, const std::vector<Sample>& from, std::size_t offset, std::size_t count,
-               std::vector<Sample>& buffer)
+  static double farthestSquared(const Sample& s, const double lo[3], const double hi[3])
   {
-    const std::size_t voxels = b.voxels();
-    if (!mayHoldTissue(b))
+    const double rx = std::max(s.x - lo[0], hi[0] - s.x);
+    const double ry = std::max(s.y - lo[1], hi[1] - s.y);
+    const double rz = std::max(s.z - lo[2], hi[2] - s.z);
+    double f = rx * rx;
+    f = f + ry * ry;
+    f = f + rz * rz;
+    return f;
+  }
+
+  // The cells that hold every sample within `radius` of the box.
+  void cellsAround(const double lo[3], const double hi[3], double radius, std::size_t c0[3],
+                   std::size_t c1[3]) const
+  {
+    // A little wider than needed, so rounding can never leave a sample out.
+    const double margin = radius * 1e-9 + m_grid.cell() * 1e-9;
+    for (int a = 0; a < 3; ++a)
     {
-      advance(voxels);
-      return;
+      c0[a] = m_grid.cellIndex(a, lo[a] - radius - margin);
+      c1[a] = m_grid.cellIndex(a, hi[a] + radius + margin);
     }
+  }
+
+  // `seed`: a sample near the previous block (null for the first block of
+  // a row); set to one near this block.
+  void block(const Box& b, std::vector<Sample>& buffer, Sample& seedStore, bool& hasSeed)
+  {
+    if (!holdsTissue(b))
+      return;
+    const Sample* seed = hasSeed ? &seedStore : nullptr;
     double lo[3], hi[3];
     range(m_v.coordinateX, b.x0, b.x1, lo[0], hi[0]);
     range(m_v.coordinateY, b.y0, b.y1, lo[1], hi[1]);
     range(m_v.coordinateZ, b.z0, b.z1, lo[2], hi[2]);
 
-    const std::size_t start = buffer.size();
-    buffer.reserve(start + count); // `from` may be `buffer`: no reallocation below
-    const Sample* parent = from.data() + offset;
+    // 1. A first bound U: the least largest squared distance to the box of
+    // a few samples near it -- the nearest candidate of the previous block
+    // (the seed) and those of the cell around the box centre, or of growing
+    // shells of cells around it until some are found. Every voxel's nearest
+    // sample is within U.
     double limit = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < count; ++i)
+    const auto tighten = [&](const Sample& s) { limit = std::min(limit, farthestSquared(s, lo, hi)); };
+    if (seed != nullptr)
+      tighten(*seed);
+    std::size_t home[3], c0[3], c1[3];
+    for (int a = 0; a < 3; ++a)
+      home[a] = m_grid.cellIndex(a, 0.5 * (lo[a] + hi[a]));
+    for (std::size_t shell = 0;; ++shell)
     {
-      double nearest, farthest;
-      bounds(parent[i], lo, hi, nearest, farthest);
-      limit = std::min(limit, farthest);
-    }
-    for (std::size_t i = 0; i < count; ++i)
-    {
-      double nearest, farthest;
-      bounds(parent[i], lo, hi, nearest, farthest);
-      if (nearest <= limit)
-        buffer.push_back(parent[i]);
-    }
-    const std::size_t kept = buffer.size() - start;
-
-    const bool splittable = voxels > 1;
-    if (!splittable || kept <= 2 || voxels * kept <= kLeafWork)
-    {
-      leaf(b, buffer.data() + start, kept);
-      advance(voxels);
-    }
-    else
-    {
-      // Halve along the longest world extent that spans several voxels.
-      const std::size_t n[3] = {b.x1 - b.x0, b.y1 - b.y0, b.z1 - b.z0};
-      int axis = -1;
-      double longest = -1.0;
+      bool covers = true;
       for (int a = 0; a < 3; ++a)
-        if (n[a] > 1 && hi[a] - lo[a] > longest)
-        {
-          longest = hi[a] - lo[a];
-          axis = a;
-        }
-      Box first = b, second = b;
-      if (axis == 0)
-        first.x1 = second.x0 = b.x0 + n[0] / 2;
-      else if (axis == 1)
-        first.y1 = second.y0 = b.y0 + n[1] / 2;
-      else
-        first.z1 = second.z0 = b.z0 + n[2] / 2;
-      if (voxels > kParallelVoxels)
       {
-        const std::vector<Sample>& mine = buffer;
-        tbb::parallel_invoke(
-          [&] {
-            std::vector<Sample> own;
-            process(first, mine, start, kept, own);
-          },
-          [&] {
-            std::vector<Sample> own;
-            process(second, mine, start, kept, own);
-          });
+        c0[a] = home[a] > shell ? home[a] - shell : 0;
+        c1[a] = std::min(m_grid.size(a) - 1, home[a] + shell);
+        covers = covers && c0[a] == 0 && c1[a] == m_grid.size(a) - 1;
       }
-      else
-      {
-        process(first, buffer, start, kept, buffer);
-        process(second, buffer, start, kept, buffer);
-      }
+      m_grid.forShell(c0, c1, home, shell, tighten);
+      if (limit < std::numeric_limits<double>::infinity() || covers)
+        break;
     }
-    buffer.resize(start);
+    // 2. The samples that can be nearest somewhere in the box: within U of
+    // it, and not farther than one of the pivots (the candidates nearest to
+    // the box) from all of it. U shrinks to the pivots' bound.
+    cellsAround(lo, hi, std::sqrt(limit), c0, c1);
+    buffer.clear();
+    std::size_t pivots[kPivots];
+    double pivotReach[kPivots];
+    int pivotCount = 0;
+    m_grid.forCells(c0, c1, [&](const Sample& s) {
+      if (nearestSquared(s, lo, hi) > limit)
+        return;
+      const double farthest = farthestSquared(s, lo, hi);
+      buffer.push_back(s);
+      if (pivotCount < kPivots || farthest < pivotReach[pivotCount - 1])
+      {
+        int at = pivotCount < kPivots ? pivotCount++ : kPivots - 1;
+        while (at > 0 && pivotReach[at - 1] > farthest)
+        {
+          pivots[at] = pivots[at - 1];
+          pivotReach[at] = pivotReach[at - 1];
+          --at;
+        }
+        pivots[at] = buffer.size() - 1;
+        pivotReach[at] = farthest;
+      }
+    });
+    limit = pivotReach[0];
+    seedStore = buffer[pivots[0]];
+    hasSeed = true;
+    Dominance dominance(lo, hi);
+    for (int j = 0; j < pivotCount; ++j)
+      dominance.addPivot(buffer[pivots[j]]);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+      if (nearestSquared(buffer[i], lo, hi) <= limit && !dominance.dominated(buffer[i]))
+        buffer[kept++] = buffer[i];
+    // List order, so that the first sample met at the least distance has
+    // the lowest index.
+    std::sort(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(kept),
+              [](const Sample& a, const Sample& b) { return a.index < b.index; });
+    leaf(b, buffer.data(), kept);
   }
 
   // Every tissue voxel of the box against every candidate (in list order,
@@ -288,7 +475,7 @@ private:
     if (!m_progress || m_total == 0)
       return;
     const std::size_t done = m_done.fetch_add(voxels, std::memory_order_relaxed) + voxels;
-    const std::size_t step = done * kProgressSteps / m_total;
+    const std::size_t step = std::min(done, m_total) * kProgressSteps / m_total;
     if (step <= m_reported.load(std::memory_order_relaxed))
       return;
     std::unique_lock<std::mutex> lock(m_progressMutex, std::try_to_lock);
@@ -299,12 +486,11 @@ private:
   }
 
   const ExactTerritorySearch::Volume& m_v;
-  const std::vector<Sample>& m_samples;
+  const SampleGrid<Sample> m_grid;
   const std::vector<unsigned short>& m_ids;
   const ExactTerritorySearch::ProgressFunction& m_progress;
   const std::size_t m_total;
-  std::size_t m_cx = 0, m_cy = 0, m_cz = 0;
-  std::vector<std::uint32_t> m_table;
+  tbb::enumerable_thread_specific<std::vector<Sample>> m_buffers;
   tbb::enumerable_thread_specific<std::vector<std::size_t>> m_unresolved;
   std::atomic<std::size_t> m_done{0};
   std::atomic<std::size_t> m_reported{0};
