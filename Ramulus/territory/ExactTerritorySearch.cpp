@@ -41,6 +41,10 @@ struct Box
 
 // Side of the blocks of voxels that share one candidate list.
 const std::size_t kBlock = 4;
+// A box with at most this many candidates, or of at most kLeafVoxels
+// voxels, compares its voxels with all of them instead of splitting.
+const std::size_t kFewCandidates = 6;
+const std::size_t kLeafVoxels = 8;
 // Progress is reported in steps of 1 / kProgressSteps.
 const std::size_t kProgressSteps = 200;
 
@@ -379,14 +383,38 @@ private:
     // the box) from all of it. U shrinks to the pivots' bound.
     cellsAround(lo, hi, std::sqrt(limit), c0, c1);
     buffer.clear();
+    m_grid.forCells(c0, c1, [&](const Sample& s) {
+      if (nearestSquared(s, lo, hi) <= limit)
+        buffer.push_back(s);
+    });
+    const std::size_t gathered = buffer.size();
+    const std::size_t kept = filter(lo, hi, 0, gathered, buffer, &seedStore);
+    hasSeed = true;
+    // List order, so that the first sample met at the least distance has
+    // the lowest index; the filters of the octants keep the order.
+    std::sort(buffer.begin() + static_cast<std::ptrdiff_t>(gathered), buffer.end(),
+              [](const Sample& a, const Sample& b) { return a.index < b.index; });
+    refine(b, gathered, kept, buffer);
+  }
+
+  // Appends to `buffer` those of its entries [offset, offset + count) that
+  // can be nearest somewhere in the box [lo, hi]: within U of it, U being
+  // the least largest squared distance to the box of all of them, and not
+  // farther than one of the pivots (those with the least largest distances)
+  // from all of the box. Answers how many it appended.
+  // `nearest` (if given) receives the one with the least largest distance.
+  std::size_t filter(const double lo[3], const double hi[3], std::size_t offset, std::size_t count,
+                     std::vector<Sample>& buffer, Sample* nearest = nullptr) const
+  {
+    const std::size_t start = buffer.size();
+    buffer.reserve(start + count); // no reallocation below
+    const Sample* from = buffer.data() + offset;
     std::size_t pivots[kPivots];
     double pivotReach[kPivots];
     int pivotCount = 0;
-    m_grid.forCells(c0, c1, [&](const Sample& s) {
-      if (nearestSquared(s, lo, hi) > limit)
-        return;
-      const double farthest = farthestSquared(s, lo, hi);
-      buffer.push_back(s);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+      const double farthest = farthestSquared(from[i], lo, hi);
       if (pivotCount < kPivots || farthest < pivotReach[pivotCount - 1])
       {
         int at = pivotCount < kPivots ? pivotCount++ : kPivots - 1;
@@ -396,25 +424,51 @@ private:
           pivotReach[at] = pivotReach[at - 1];
           --at;
         }
-        pivots[at] = buffer.size() - 1;
+        pivots[at] = i;
         pivotReach[at] = farthest;
       }
-    });
-    limit = pivotReach[0];
-    seedStore = buffer[pivots[0]];
-    hasSeed = true;
+    }
+    const double limit = pivotReach[0];
+    if (nearest != nullptr)
+      *nearest = from[pivots[0]];
     Dominance dominance(lo, hi);
     for (int j = 0; j < pivotCount; ++j)
-      dominance.addPivot(buffer[pivots[j]]);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < buffer.size(); ++i)
-      if (nearestSquared(buffer[i], lo, hi) <= limit && !dominance.dominated(buffer[i]))
-        buffer[kept++] = buffer[i];
-    // List order, so that the first sample met at the least distance has
-    // the lowest index.
-    std::sort(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(kept),
-              [](const Sample& a, const Sample& b) { return a.index < b.index; });
-    leaf(b, buffer.data(), kept);
+      dominance.addPivot(from[pivots[j]]);
+    for (std::size_t i = 0; i < count; ++i)
+      if (nearestSquared(from[i], lo, hi) <= limit && !dominance.dominated(from[i]))
+        buffer.push_back(from[i]);
+    return buffer.size() - start;
+  }
+
+  // The box with its candidates at [offset, offset + count) of `buffer`:
+  // answered directly when they are few or the box is small, otherwise
+  // split into octants with their own, shorter, candidate lists.
+  void refine(const Box& b, std::size_t offset, std::size_t count, std::vector<Sample>& buffer)
+  {
+    const std::size_t nx = b.x1 - b.x0, ny = b.y1 - b.y0, nz = b.z1 - b.z0;
+    if (count <= kFewCandidates || nx * ny * nz <= kLeafVoxels)
+    {
+      leaf(b, buffer.data() + offset, count);
+      return;
+    }
+    const std::size_t mx = b.x0 + (nx + 1) / 2, my = b.y0 + (ny + 1) / 2, mz = b.z0 + (nz + 1) / 2;
+    const std::size_t xs[3] = {b.x0, mx, b.x1}, ys[3] = {b.y0, my, b.y1}, zs[3] = {b.z0, mz, b.z1};
+    for (int k = 0; k < 2; ++k)
+      for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i)
+        {
+          const Box child{xs[i], xs[i + 1], ys[j], ys[j + 1], zs[k], zs[k + 1]};
+          if (child.x0 == child.x1 || child.y0 == child.y1 || child.z0 == child.z1 || !holdsTissue(child))
+            continue;
+          double lo[3], hi[3];
+          range(m_v.coordinateX, child.x0, child.x1, lo[0], hi[0]);
+          range(m_v.coordinateY, child.y0, child.y1, lo[1], hi[1]);
+          range(m_v.coordinateZ, child.z0, child.z1, lo[2], hi[2]);
+          const std::size_t start = buffer.size();
+          const std::size_t kept = filter(lo, hi, offset, count, buffer);
+          refine(child, start, kept, buffer);
+          buffer.resize(start);
+        }
   }
 
   // Every tissue voxel of the box against every candidate (in list order,
