@@ -64,8 +64,9 @@ const char* TerritoriesCommand::help()
 {
   return "usage: ramulus territories --tissue MASK --tree TREE --out-ids IDS [options]\n"
          "\n"
-         "Assigns every tissue voxel to the vessel of its nearest centre-line sample (kd-tree\n"
-         "search) and writes the vessel-ID volume in the tissue mask's geometry.\n"
+         "Assigns every tissue voxel to the vessel of its nearest centre-line sample (exact\n"
+         "search, ties to the sample listed first) and writes the vessel-ID volume in the tissue\n"
+         "mask's geometry.\n"
          "\n"
          "  --tissue MASK        3-D tissue mask: non-zero voxels are tissue\n"
          "  --tree TREE          tree file written by 'ramulus analyze' (tree.txt)\n"
@@ -80,6 +81,7 @@ const char* TerritoriesCommand::help()
          "  --cut ID,ID,...      also write the distance volume cut to the territory of these\n"
          "                       vessels and their subtrees\n"
          "  --out-cut FILE       where to write the cut volume (default: IDS with suffix _cut)\n"
+         "  --threads N          worker threads of the search (default: all cores)\n"
          "  --quiet              no progress and no summary\n"
          "  --times              print the time and peak memory of each stage\n"
          "\n"
@@ -143,6 +145,8 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
   classifier.setVesselElementTransform(matrix);
   const bool wantDistance = !options.outDistance.empty() || !options.cut.empty();
   classifier.setCalculateDistanceVolume(wantDistance);
+  classifier.setThreads(options.threads);
+  classifier.setProgressFunction([&progress](double done) { progress.setFraction(done); });
 
   times.start("territories");
   {
@@ -206,7 +210,7 @@ void TerritoriesCommand::printSummary(const Result& r, std::ostream& out)
 int TerritoriesCommand::run(int argc, char** argv)
 {
   Arguments args("territories", argc, argv,
-                 {"tissue", "tree", "system", "transform", "out-ids", "out-distance", "cut", "out-cut"}, {"quiet", "times"});
+                 {"tissue", "tree", "system", "transform", "out-ids", "out-distance", "cut", "out-cut", "threads"}, {"quiet", "times"});
   if (args.helpRequested())
   {
     std::cout << help();
@@ -225,6 +229,7 @@ int TerritoriesCommand::run(int argc, char** argv)
     options.cut = args.integerList("cut");
   options.outCut = args.text("out-cut");
   options.quiet = args.has("quiet");
+  options.threads = static_cast<unsigned>(args.integer("threads", 0, 1, 4096));
   delete makeSampler(options.system); // reject a bad --system before any work
 
   Progress progress(!options.quiet && Progress::terminalAttached());

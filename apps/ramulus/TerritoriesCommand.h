@@ -26,6 +26,7 @@ public:
     std::vector<long> cut;
     std::string outCut;
     bool quiet = false;
+    unsigned threads = 0; // 0: one per core
   };
 
   struct Result

@@ -116,6 +116,13 @@ const BadInputCase badInputs[] = {
    },
    "ramulus territories: the tissue mask '@/tissue.nii.gz' does not cover the same voxels as the segmentation the "
    "tree came from (size 12,12,10 vs 12,12,12); resample the mask or give --transform"},
+  {"NoThreads",
+   [](const ScratchFolder& f) {
+     writeTree(f);
+     return std::vector<std::string>{"territories", "--tissue", "@/seg.nii.gz", "--tree", "@/tree/tree.txt",
+                                     "--out-ids", "@/ids.nii.gz", "--threads", "0"};
+   },
+   "ramulus territories: --threads must lie between 1 and 4096, got 0"},
   {"RelabelIdsAboveTheTree",
    [](const ScratchFolder& f) {
      writeTree(f);
