@@ -221,13 +221,13 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
   analysis.relevance = options.relevance;
   analysis.keepCycles = options.keepCycles;
 
-  std::vector<unsigned char> skeleton;
+  std::vector<std::size_t> skeleton;
   an::Forest forest;
   {
     std::unique_ptr<ProgressStep> step;
     try
     {
-      forest = an::analyzeForest(grid, systemIndex.data(), systems, analysis, &result.report, &skeleton,
+      forest = an::analyzeForest(grid, std::move(systemIndex), systems, analysis, &result.report, &skeleton,
                                  [&](const std::string& stage, const std::string& description) {
                                    times.start(stage);
                                    step.reset();
@@ -243,7 +243,6 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
       throw UserError(std::string("the analysis failed: ") + e.what());
     }
   }
-  std::vector<std::uint8_t>().swap(systemIndex);
   for (const an::SystemReport& s : result.report.systems)
     result.skeletonVoxels += s.skeletonVoxels;
   if (forest.trees.empty())
@@ -280,7 +279,12 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
     FlatTreeWriters::writeCsv(result.tree, outputs.stage(result.csvFile));
     FlatTreeWriters::writeSwc(result.tree, outputs.stage(result.swcFile), options.segmentation);
     FlatTreeWriters::writeGraphMl(result.tree, outputs.stage(result.graphMlFile));
-    ImageFile::write(outputs.stage(result.skeletonFile), geometry, skeleton.data());
+    {
+      std::vector<unsigned char> skeletonImage(geometry.voxelCount(), 0);
+      for (std::size_t i : skeleton)
+        skeletonImage[i] = 1;
+      ImageFile::write(outputs.stage(result.skeletonFile), geometry, skeletonImage.data());
+    }
     // The text forest staged last: it is the set's key, so a tree file is
     // only there with everything that belongs to it.
     TreeFile::writeGeometry(geometry, outputs.stage(TreeFile::geometryPath(result.treeFile)));
