@@ -140,6 +140,11 @@ const BadInputCase badInputs[] = {
                                      "--out", "@/out.nii.gz"};
    },
    nullptr},
+  {"PhantomFlipsAboveOne",
+   [](const ScratchFolder&) {
+     return std::vector<std::string>{"phantom", "--out", "@/out", "--size", "16", "--surface-flips", "1.5"};
+   },
+   "ramulus phantom: --surface-flips must be a probability from 0 to 1"},
   {"RelevanceOfOne",
    [](const ScratchFolder& f) {
      writeTube(f, "seg.nii.gz");

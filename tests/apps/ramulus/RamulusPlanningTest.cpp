@@ -503,6 +503,18 @@ TEST_F(RamulusPlanning, AMaskInAnotherGridGivesTheSameTerritoryPerPhysicalPoint)
     ++compared;
   }
   EXPECT_GT(compared, tissue / 2);
+
+  // A registration between two scans: the mask's scan lies 50 mm further
+  // along x, and --transform says so. Same voxels, same territories.
+  writeTestImage<unsigned char>(folder.file("moved.nii.gz"), {{NX, NY, NZ}},
+                                volumeOf([](unsigned, unsigned, unsigned) { return 1; }), {{1, 1, SZ}},
+                                {{50.0, 0.0, 0.0}});
+  std::ofstream(folder.file("registration.txt")) << "1 0 0 50\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+  const ToolRun moved = runRamulus({"territories", "--tissue", folder.file("moved.nii.gz"), "--tree",
+                                    folder.file("tree.txt"), "--transform", folder.file("registration.txt"),
+                                    "--out-ids", folder.file("moved_ids.nii.gz"), "--quiet"});
+  ASSERT_EQ(moved.exitCode, 0) << moved.err;
+  EXPECT_EQ(voxels<unsigned short>(folder.file("moved_ids.nii.gz")), sameIds);
 }
 
 TEST_F(RamulusPlanning, RefusesMisplacedTreesAndIdsTheVolumeCannotHold)
@@ -560,6 +572,17 @@ TEST_F(RamulusPlanning, RefusesMisplacedTreesAndIdsTheVolumeCannotHold)
     EXPECT_FALSE(std::ifstream(folder.file("ids.nii.gz")).good()) << id;
     EXPECT_FALSE(std::ifstream(folder.file("ids.csv")).good()) << id;
   }
+  // Two vessels with one id: their territories could not be told apart.
+  {
+    std::vector<VesselSpec> rows = portalRows();
+    rows[2].id = 2;
+    writeForest(folder.file("tree.txt"), {makeVesselTree(rows)});
+    run = with({"--same-grid", "--quiet"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("has more than one vessel with id 2"), std::string::npos) << run.err;
+    rows[2].id = 0;
+    writeForest(folder.file("tree.txt"), {makeVesselTree(rows)});
+  }
   // relabel refuses such a tree as well (its id tables would grow without bound).
   writeTestImage<unsigned short>(folder.file("some_ids.nii.gz"), {{NX, NY, NZ}},
                                  std::vector<unsigned short>(NX * NY * NZ, 1), {{1, 1, SZ}});
@@ -569,4 +592,109 @@ TEST_F(RamulusPlanning, RefusesMisplacedTreesAndIdsTheVolumeCannotHold)
   EXPECT_NE(run.err.find("has a vessel with id 0, which the 16-bit vessel-ID volume cannot hold"), std::string::npos)
     << run.err;
   EXPECT_FALSE(std::ifstream(folder.file("out.nii.gz")).good());
+}
+
+TEST_F(RamulusPlanning, TwoLabelledSystemsFromAnalyzeToTheTables)
+{
+  // Two touching-free tubes of one label image: portal (1) along x 22..37 at
+  // y 5, hepatic (2) along x 2..17 at y 15. The segment map puts the portal
+  // tube in segment 8 and the hepatic one in segment 1; the plan covers the
+  // portal tube.
+  std::vector<unsigned char> labels = volumeOf([](unsigned x, unsigned y, unsigned z) {
+    const double dz = (z - 5.0) * SZ;
+    if (x >= 22 && x <= 37 && (y - 5.0) * (y - 5.0) + dz * dz <= 4.0)
+      return 1;
+    if (x >= 2 && x <= 17 && (y - 15.0) * (y - 15.0) + dz * dz <= 4.0)
+      return 2;
+    return 0;
+  });
+  writeTestImage<unsigned char>(folder.file("systems.nii.gz"), {{NX, NY, NZ}}, labels, {{1, 1, SZ}});
+  writeTestImage<unsigned char>(folder.file("plan.nii.gz"), {{NX, NY, NZ}},
+                                volumeOf([](unsigned x, unsigned y, unsigned) { return x >= 20 && y <= 9; }),
+                                {{1, 1, SZ}});
+  const ToolRun analyze = runRamulus({"analyze", folder.file("systems.nii.gz"), "--systems", "portal=1,hepatic=2",
+                                      "--segments", folder.file("segments.nii.gz"), "--resection",
+                                      folder.file("plan.nii.gz"), "--out", folder.file("case"), "--quiet"});
+  ASSERT_EQ(analyze.exitCode, 0) << analyze.err;
+
+  const std::string tree = folder.file("case/tree.txt");
+  const ToolRun territories = runRamulus({"territories", "--tissue", folder.file("tissue.nii.gz"), "--tree", tree,
+                                          "--out-ids", folder.file("ids.nii.gz"), "--quiet"});
+  ASSERT_EQ(territories.exitCode, 0) << territories.err;
+  const std::vector<Row> table = readTable(folder.file("ids.csv"));
+  const double voxelMl = SZ / 1000.0, tissueMl = NX * NY * NZ * voxelMl;
+  double own = 0.0;
+  std::map<std::string, double> perType, totals;
+  std::map<std::string, std::set<std::string>> treesOfType;
+  std::map<int, double> subtree, childSum;
+  for (const Row& r : table)
+  {
+    if (r.kind != "vessel")
+    {
+      totals[r.kind + ":" + r.f[4] + r.f[5] + r.f[6]] = r.ownMl();
+      continue;
+    }
+    own += r.ownMl();
+    perType[r.f[4]] += r.ownMl();
+    treesOfType[r.f[4]].insert(r.f[3]);
+    // As the phantom defines them: the portal tube in segment 8 and resected,
+    // the hepatic one in segment 1 and kept.
+    if (r.f[4] == "portal")
+    {
+      EXPECT_TRUE(r.f[5] == "8" && r.f[6] == "resected") << r.f[1];
+    }
+    else
+    {
+      EXPECT_TRUE(r.f[4] == "hepatic" && r.f[5] == "1" && r.f[6] == "kept") << r.f[1] << " " << r.f[4];
+    }
+    subtree[std::stoi(r.f[1])] = r.subtreeMl();
+    childSum[std::stoi(r.f[1])] += r.ownMl();
+    childSum[std::stoi(r.f[2])] += r.subtreeMl();
+  }
+  EXPECT_NEAR(own, tissueMl, 1e-6);
+  EXPECT_EQ(treesOfType.size(), 2u);
+  EXPECT_EQ(treesOfType["portal"].size(), 1u);
+  EXPECT_NE(treesOfType["portal"], treesOfType["hepatic"]);
+  for (const auto& s : subtree)
+    EXPECT_NEAR(s.second, childSum[s.first], 1e-6) << "vessel " << s.first;
+  for (const auto& t : perType)
+    EXPECT_NEAR(totals.at("system:" + t.first), t.second, 1e-6);
+  EXPECT_NEAR(totals.at("segment:8"), perType["portal"], 1e-6);
+  EXPECT_NEAR(totals.at("resection:resected"), perType["portal"], 1e-6);
+
+  // relabel by type: each voxel has the system of the nearer tube (away
+  // from ties, since skeletons end short of the tube ends).
+  const ToolRun byType = runRamulus({"relabel", folder.file("ids.nii.gz"), "--tree", tree, "--by", "type", "--out",
+                                     folder.file("by_type.nii.gz"), "--quiet"});
+  ASSERT_EQ(byType.exitCode, 0) << byType.err;
+  const std::vector<unsigned short> types = voxels<unsigned short>(folder.file("by_type.nii.gz"));
+  auto distanceToSegment = [](double x, double y, double z, double x0, double x1, double yc) {
+    const double cx = std::max(x0, std::min(x1, x));
+    return std::sqrt((x - cx) * (x - cx) + (y - yc) * (y - yc) + (z - 5 * SZ) * (z - 5 * SZ));
+  };
+  std::size_t compared = 0;
+  for (unsigned z = 0; z < NZ; ++z)
+    for (unsigned y = 0; y < NY; ++y)
+      for (unsigned x = 0; x < NX; ++x)
+      {
+        const double p = distanceToSegment(x, y, z * SZ, 22, 37, 5), h = distanceToSegment(x, y, z * SZ, 2, 17, 15);
+        if (std::fabs(p - h) < 4.0)
+          continue;
+        ASSERT_EQ(types[(z * NY + y) * NX + x], p < h ? 3 : 2) << x << "," << y << "," << z;
+        ++compared;
+      }
+  EXPECT_GT(compared, types.size() / 2);
+
+  // Only the annotated hepatic vessels supply tissue with defined-hepatic.
+  const ToolRun hepatic = runRamulus({"territories", "--tissue", folder.file("tissue.nii.gz"), "--tree", tree,
+                                      "--system", "defined-hepatic", "--out-ids",
+                                      folder.file("hepatic.nii.gz"), "--quiet"});
+  ASSERT_EQ(hepatic.exitCode, 0) << hepatic.err;
+  for (const Row& r : readTable(folder.file("hepatic.csv")))
+  {
+    if (r.kind == "vessel")
+    {
+      EXPECT_EQ(r.ownMl() > 0.0, r.f[4] == "hepatic") << r.f[1];
+    }
+  }
 }
