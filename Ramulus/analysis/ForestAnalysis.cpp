@@ -1,5 +1,6 @@
 #include "analysis/ForestAnalysis.h"
 
+#include "analysis/Cycles.h"
 #include "analysis/DistanceMap.h"
 #include "analysis/SpurPruner.h"
 
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace ramulus
@@ -78,7 +80,7 @@ std::array<long, 3> coordinates(const Grid& grid, std::size_t i)
 // values are not skeleton). Visited voxels are set to 2.
 void collectComponents(unsigned char* volume, const Grid& grid, std::size_t system,
                        const std::unordered_map<std::size_t, const DistancePoint3D*>& records,
-                       const std::vector<float>& distance2, std::vector<Component>& components)
+                       std::vector<Component>& components)
 {
   const long nx = static_cast<long>(grid.size[0]), ny = static_cast<long>(grid.size[1]),
              nz = static_cast<long>(grid.size[2]);
@@ -101,7 +103,7 @@ void collectComponents(unsigned char* volume, const Grid& grid, std::size_t syst
         c.low[a] = std::min(c.low[a], p[a]);
         c.high[a] = std::max(c.high[a], p[a]);
       }
-      SkeletonVoxel v{i, 0.0f, 0.0f, 0.0f, distance2[i]};
+      SkeletonVoxel v{i, 0.0f, 0.0f, 0.0f, 0.0f};
       auto r = records.find(i);
       if (r != records.end())
       {
@@ -330,9 +332,11 @@ ArVesselTree extractComponent(const Grid& grid, const Component& c, const Vessel
 }
 }
 
-Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const std::vector<VesselSystem>& systems,
-                     const AnalysisOptions& options, AnalysisReport* report, std::vector<unsigned char>* skeleton,
-                     const StageHook& stage)
+namespace
+{
+Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<std::uint8_t>* ownedIndex,
+               const std::vector<VesselSystem>& systems, const AnalysisOptions& options, AnalysisReport* report,
+               std::vector<std::size_t>* skeleton, const StageHook& stage)
 {
   auto announce = [&](const std::string& name, const std::string& text) {
     if (stage)
@@ -343,7 +347,7 @@ Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const st
   AnalysisReport& rep = report ? *report : localReport;
   rep.systems.assign(systems.size(), SystemReport());
   if (skeleton)
-    skeleton->assign(n, 0);
+    skeleton->clear();
 
   std::vector<Component> components;
   for (std::size_t s = 0; s < systems.size(); ++s)
@@ -357,43 +361,59 @@ Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const st
     const std::uint8_t k = static_cast<std::uint8_t>(s + 1);
     for (std::size_t i = 0; i < n; ++i)
       sr.selectedVoxels += m[i] = systemIndex[i] == k ? 1 : 0;
+    if (ownedIndex && s + 1 == systems.size())
+      std::vector<std::uint8_t>().swap(*ownedIndex); // the last system's mask is made
     removeSmallComponents(m, grid, options.minVoxels, sr.components);
     if (options.fillCavities)
       fillCavities(m, grid, options.maxCavityVoxels, sr.components);
     if (sr.components.objectVoxels == 0)
       continue;
 
-    announce("distance map", "distance map of " + std::to_string(sr.components.objectVoxels) + " vessel voxels" +
-                               label);
-    std::vector<float> distance2 = squaredDistanceMap(m, grid);
+    // The mask as bits for the distance map, which is computed once the
+    // skeletonizer and its volume are gone (they need not share the memory).
+    std::vector<bool> bits(n);
+    for (std::size_t i = 0; i < n; ++i)
+      bits[i] = m[i] != 0;
 
     announce("skeletonize", "skeletonizing " + std::to_string(sr.components.objectVoxels) + " vessel voxels" + label);
-    // The 8-bit mask is the skeletonizer's volume (thinned in place); we free it.
-    zorvIpPicDescriptor* volumePic = mask.release();
-    Pic volumeOwner(volumePic);
-    std::unique_ptr<SelleSkeletonizer> skeletonizer;
-    if (options.cleaningIterations >= 0)
-      skeletonizer.reset(new CleaningSelleSkeletonizer(volumePic, options.manyNeighboursFirst,
-                                                       static_cast<unsigned>(options.cleaningIterations), true));
-    else
-      skeletonizer.reset(new SelleSkeletonizer(volumePic, options.manyNeighboursFirst, true));
-    skeletonizer->setVolumeVoxelSizeX(static_cast<float>(grid.spacing[0]));
-    skeletonizer->setVolumeVoxelSizeY(static_cast<float>(grid.spacing[1]));
-    skeletonizer->setVolumeVoxelSizeZ(static_cast<float>(grid.spacing[2]));
-    skeletonizer->skeletonize();
-    unsigned char* thinned = static_cast<unsigned char*>(volumePic->data);
-    std::unordered_map<std::size_t, const DistancePoint3D*> records;
-    for (const DistancePoint3D* r : *skeletonizer->getSkeletalVoxels())
-      records[grid.index(static_cast<std::size_t>(r->getX()), static_cast<std::size_t>(r->getY()),
-                         static_cast<std::size_t>(r->getZ()))] = r;
-    for (std::size_t i = 0; i < n; ++i)
-      if (thinned[i] == 1)
-      {
-        ++sr.skeletonVoxels;
-        if (skeleton)
-          (*skeleton)[i] = 1;
-      }
-    collectComponents(thinned, grid, s, records, distance2, components);
+    const std::size_t firstComponent = components.size();
+    {
+      // The 8-bit mask is the skeletonizer's volume (thinned in place); we free it.
+      zorvIpPicDescriptor* volumePic = mask.release();
+      Pic volumeOwner(volumePic);
+      std::unique_ptr<SelleSkeletonizer> skeletonizer;
+      if (options.cleaningIterations >= 0)
+        skeletonizer.reset(new CleaningSelleSkeletonizer(volumePic, options.manyNeighboursFirst,
+                                                         static_cast<unsigned>(options.cleaningIterations), true));
+      else
+        skeletonizer.reset(new SelleSkeletonizer(volumePic, options.manyNeighboursFirst, true));
+      skeletonizer->setVolumeVoxelSizeX(static_cast<float>(grid.spacing[0]));
+      skeletonizer->setVolumeVoxelSizeY(static_cast<float>(grid.spacing[1]));
+      skeletonizer->setVolumeVoxelSizeZ(static_cast<float>(grid.spacing[2]));
+      skeletonizer->skeletonize();
+      unsigned char* thinned = static_cast<unsigned char*>(volumePic->data);
+      std::unordered_map<std::size_t, const DistancePoint3D*> records;
+      for (const DistancePoint3D* r : *skeletonizer->getSkeletalVoxels())
+        records[grid.index(static_cast<std::size_t>(r->getX()), static_cast<std::size_t>(r->getY()),
+                           static_cast<std::size_t>(r->getZ()))] = r;
+      for (std::size_t i = 0; i < n; ++i)
+        if (thinned[i] == 1)
+        {
+          ++sr.skeletonVoxels;
+          if (skeleton)
+            skeleton->push_back(i);
+        }
+      collectComponents(thinned, grid, s, records, components);
+    }
+
+    announce("distance map", "distance map of " + std::to_string(sr.components.objectVoxels) + " vessel voxels" +
+                               label);
+    {
+      const std::vector<float> distance2 = squaredDistanceMap(bits, grid);
+      for (std::size_t c = firstComponent; c < components.size(); ++c)
+        for (SkeletonVoxel& v : components[c].voxels)
+          v.radius2 = distance2[v.index];
+    }
   }
 
   if (options.hasStart)
@@ -408,6 +428,8 @@ Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const st
   Forest forest;
   forest.grid = grid;
   int nextId = 1;
+  const double diagonal = std::sqrt(grid.spacing[0] * grid.spacing[0] + grid.spacing[1] * grid.spacing[1] +
+                                    grid.spacing[2] * grid.spacing[2]);
   for (Component& c : components)
   {
     TreeInfo info;
@@ -428,12 +450,35 @@ Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const st
       RelevanceVesselTreeCleaner cleaner(options.relevance, options.keepCycles);
       cleaner.cleanTree(tree);
     }
+    // A vessel parent joined to its one child as its own parent keeps the
+    // child's cyclic id, and a removed or joined target leaves a dangling one.
+    const CycleRepair repair = repairCycles(tree, diagonal * 1.001);
+    info.cyclesRedirected = repair.redirected;
+    info.cyclesCleared = repair.cleared;
     renumber(tree, nextId);
     ++rep.systems[c.system].trees;
     forest.trees.push_back(tree);
     forest.info.push_back(info);
   }
   return forest;
+}
+}
+
+Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const std::vector<VesselSystem>& systems,
+                     const AnalysisOptions& options, AnalysisReport* report, std::vector<std::size_t>* skeleton,
+                     const StageHook& stage)
+{
+  return analyze(grid, systemIndex, nullptr, systems, options, report, skeleton, stage);
+}
+
+Forest analyzeForest(const Grid& grid, std::vector<std::uint8_t>&& systemIndex,
+                     const std::vector<VesselSystem>& systems, const AnalysisOptions& options, AnalysisReport* report,
+                     std::vector<std::size_t>* skeleton, const StageHook& stage)
+{
+  if (systemIndex.size() != grid.voxelCount())
+    throw std::invalid_argument("the system index volume does not have the grid's voxel count");
+  std::vector<std::uint8_t> owned(std::move(systemIndex));
+  return analyze(grid, owned.data(), &owned, systems, options, report, skeleton, stage);
 }
 }
 }

@@ -1,6 +1,7 @@
 #include "RelabelCommand.h"
 
 #include "Arguments.h"
+#include "Forest.h"
 #include "ImageFile.h"
 #include "LibraryBridge.h"
 #include "StagedOutputs.h"
@@ -10,22 +11,57 @@
 
 #include <Ramulus/Ramulus.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
 #include <set>
 
+void RelabelCommand::checkRule(const std::string& by)
+{
+  if (by != "segment" && by != "type" && by != "resection")
+    throw UserError("--by must be segment, type or resection; got '" + by + "'");
+}
+
 namespace
 {
-AbstractRelabelingRule* makeRule(const std::string& by, ArVesselTree tree)
+
+// The library's rules read one tree; a forest's vessels (unique ids across
+// its trees) get the same labels from one table over all of them.
+class ForestRelabelingRule : public AbstractRelabelingRule
 {
+public:
+  ForestRelabelingRule(const std::vector<VesselRow>& vessels, const std::string& by)
+  {
+    for (const VesselRow& v : vessels)
+    {
+      if (static_cast<std::size_t>(v.id) >= m_labels.size())
+        m_labels.resize(v.id + 1, 0);
+      m_labels[v.id] = by == "segment" ? v.segmentCode : by == "type" ? v.type + 1 : v.resectionCode;
+    }
+  }
+  unsigned int getNewLabel(const unsigned int& id) const override
+  {
+    if (id >= m_labels.size())
+      throw std::runtime_error("vessel id " + std::to_string(id) + " is not in the forest");
+    return static_cast<unsigned int>(m_labels[id]);
+  }
+
+private:
+  std::vector<int> m_labels;
+};
+
+AbstractRelabelingRule* makeRule(const std::string& by, const std::vector<ArVesselTree>& trees,
+                                 const std::vector<VesselRow>& vessels)
+{
+  RelabelCommand::checkRule(by);
+  if (trees.size() != 1)
+    return new ForestRelabelingRule(vessels, by);
   if (by == "segment")
-    return new IdToSegmentRelabelingRule(tree);
+    return new IdToSegmentRelabelingRule(trees.front());
   if (by == "type")
-    return new IdToTypeRelabelingRule(tree);
-  if (by == "resection")
-    return new IdToResectionStatusRelabelingRule(tree);
-  throw UserError("--by must be segment, type or resection; got '" + by + "'");
+    return new IdToTypeRelabelingRule(trees.front());
+  return new IdToResectionStatusRelabelingRule(trees.front());
 }
 }
 
@@ -50,36 +86,56 @@ void RelabelCommand::relabel(const std::string& idsPath, const std::string& tree
 {
   StagedOutputs outputs;
   outputs.expect(outPath, OutputSet::Kind::Image);
-  ArVesselTree tree = TreeFile::read(treePath);
-  std::unique_ptr<AbstractRelabelingRule> rule(makeRule(by, tree));
+  const std::vector<ArVesselTree> trees = forest::read(treePath);
   ImageGeometry geometry = ImageFile::readGeometry(idsPath);
-  const int maximumId = LibraryBridge::maximumVesselId(tree);
   LibraryBridge::Descriptor pic = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 16);
   unsigned short* voxels = static_cast<unsigned short*>(pic->data);
-  // Every id is checked against the tree first, so the library's relabeling
-  // never meets an id it has no label for.
   ImageFile::readVoxels(idsPath, geometry, [&](const auto* values) {
     for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
     {
       const float v = values[i];
       if (!(v >= 0.0f && v <= 65535.0f) || v != std::floor(v))
         throw UserError("'" + idsPath + "' is not a vessel-ID volume: it holds the value " + std::to_string(v));
-      if (v > maximumId)
-        throw UserError("'" + idsPath + "' holds vessel id " + std::to_string(static_cast<long>(v)) +
-                        ", but the largest id in '" + treePath + "' is " + std::to_string(maximumId));
       voxels[i] = static_cast<unsigned short>(v);
     }
   });
+  const std::vector<Label> labels = relabelInMemory(trees, by, pic.get(), idsPath, treePath);
+  ImageFile::write(outputs.add(outPath), geometry, voxels);
+  outputs.addColourTables(outPath, labels);
+  std::vector<std::string> written;
+  outputs.commitAll(written);
+}
+
+std::vector<Label> RelabelCommand::relabelInMemory(const std::vector<ArVesselTree>& trees, const std::string& by,
+                                                   zorvIpPicDescriptor* ids, const std::string& idsName,
+                                                   const std::string& treeName)
+{
+  const std::vector<VesselRow> vessels = TerritoryTable::collect(trees);
+  // The rules build a table indexed by vessel id: ids beyond the 16-bit
+  // volume would only make it huge.
+  TerritoryTable::checkIds(vessels, treeName);
+  std::unique_ptr<AbstractRelabelingRule> rule(makeRule(by, trees, vessels));
+  int maximumId = -1;
+  for (const VesselRow& v : vessels)
+    maximumId = std::max(maximumId, v.id);
+  unsigned short* voxels = static_cast<unsigned short*>(ids->data);
+  const std::size_t n = std::size_t(ids->n[0]) * ids->n[1] * ids->n[2];
+  // Every id is checked against the tree first, so the library's relabeling
+  // never meets an id it has no label for.
+  for (std::size_t i = 0; i < n; ++i)
+    if (voxels[i] > maximumId)
+      throw UserError("'" + idsName + "' holds vessel id " + std::to_string(voxels[i]) + ", but the largest id in '" +
+                      treeName + "' is " + std::to_string(maximumId));
   try
   {
-    VesselIDRelabeling::relabel(pic.get(), rule.get(), false);
+    VesselIDRelabeling::relabel(ids, rule.get(), false);
   }
   catch (const std::runtime_error& e)
   {
     throw UserError(std::string("relabeling failed: ") + e.what());
   }
   std::set<unsigned> present;
-  for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
+  for (std::size_t i = 0; i < n; ++i)
   {
     // Segments as the segment map numbers them (0: none); see TerritoryTable.
     if (by == "segment" && voxels[i])
@@ -96,10 +152,7 @@ void RelabelCommand::relabel(const std::string& idsPath, const std::string& tree
     else
       labels.push_back({value, vesselcodes::resectionName(static_cast<int>(value))});
   }
-  ImageFile::write(outputs.add(outPath), geometry, voxels);
-  outputs.addColourTables(outPath, labels);
-  std::vector<std::string> written;
-  outputs.commitAll(written);
+  return labels;
 }
 
 int RelabelCommand::run(int argc, char** argv)
@@ -113,8 +166,7 @@ int RelabelCommand::run(int argc, char** argv)
   if (args.positional().size() != 1)
     throw UserError("expected one IDS volume (see 'ramulus relabel --help')");
   const std::string by = args.required("by");
-  if (by != "segment" && by != "type" && by != "resection")
-    throw UserError("--by must be segment, type or resection; got '" + by + "'");
+  checkRule(by);
   relabel(args.positional().front(), args.required("tree"), by, args.required("out"));
   if (!args.has("quiet"))
     std::cout << "written " << args.required("out") << "\n";

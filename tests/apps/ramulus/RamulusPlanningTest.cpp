@@ -4,6 +4,7 @@
 // are checked against what the fixture defines.
 #include "TestImages.h"
 #include "ToolRunner.h"
+#include "VesselPhantom.h"
 
 #include "territory/TerritoryTestTrees.h"
 
@@ -196,13 +197,8 @@ protected:
 
 TEST_F(RamulusPlanning, AnnotatedTerritoriesAddUpAndRelabelReproducesTheSegmentMap)
 {
-  // Until the forest file holds several trees, the two systems form one tree:
-  // the hepatic vessel hangs below the portal root.
-  std::vector<VesselSpec> rows = portalRows();
-  VesselSpec hepatic = hepaticRows().front();
-  hepatic.parent = 0;
-  rows.push_back(hepatic);
-  writeForest(folder.file("tree.txt"), {makeVesselTree(rows)});
+  // The two systems as two trees of one forest file.
+  writeForest(folder.file("tree.txt"), {makeVesselTree(portalRows()), makeVesselTree(hepaticRows())});
 
   const ToolRun annotate =
     runRamulus({"annotate", folder.file("tree.txt"), "--segments", folder.file("segments.nii.gz"), "--resection",
@@ -212,28 +208,31 @@ TEST_F(RamulusPlanning, AnnotatedTerritoriesAddUpAndRelabelReproducesTheSegmentM
   EXPECT_NE(annotate.out.find("4 vessels assigned (1 by a tie)"), std::string::npos) << annotate.out;
   EXPECT_NE(annotate.out.find("1 vessels resected, 3 kept"), std::string::npos) << annotate.out;
 
-  ArVesselTree annotated;
+  ArVesselTree annotated[2];
   {
     std::ifstream in(folder.file("annotated.txt"));
-    in >> annotated;
+    in >> annotated[0] >> annotated[1];
   }
-  ASSERT_TRUE(annotated.get());
+  ASSERT_TRUE(annotated[0].get() && annotated[1].get());
   // id -> type, stored segment code (label + 1), resection status
   const std::map<int, std::array<int, 3>> expected = {
     {1, {{VesselProperties::PORTA, 2, 2}}},
     {2, {{VesselProperties::PORTA, 9, 3}}},
     {3, {{VesselProperties::PORTA, 9, 2}}},
     {10, {{VesselProperties::HEPA, 2, 2}}}};
-  ar<TreeIterator<ar<Vessel>>> it(annotated->preorderIterator());
   int seen = 0;
-  while (it->hasNext())
+  for (int t = 0; t < 2; ++t)
   {
-    ar<Vessel> v = it->next();
-    const VesselProperties& p = v->getProperties();
-    ASSERT_TRUE(expected.count(v->getId())) << v->getId();
-    EXPECT_EQ((std::array<int, 3>{{int(p.type), p.segment, p.resectionStatus}}), expected.at(v->getId()))
-      << "vessel " << v->getId();
-    ++seen;
+    ar<TreeIterator<ar<Vessel>>> it(annotated[t]->preorderIterator());
+    while (it->hasNext())
+    {
+      ar<Vessel> v = it->next();
+      const VesselProperties& p = v->getProperties();
+      ASSERT_TRUE(expected.count(v->getId())) << v->getId();
+      EXPECT_EQ((std::array<int, 3>{{int(p.type), p.segment, p.resectionStatus}}), expected.at(v->getId()))
+        << "vessel " << v->getId();
+      ++seen;
+    }
   }
   EXPECT_EQ(seen, 4);
   EXPECT_TRUE(std::ifstream(folder.file("annotated.txt.geometry")).good());
@@ -269,9 +268,11 @@ TEST_F(RamulusPlanning, AnnotatedTerritoriesAddUpAndRelabelReproducesTheSegmentM
   EXPECT_NEAR(own, tissueMl, 1e-6);
   EXPECT_NEAR(share, 100.0, 1e-6);
   EXPECT_NEAR(totals.at("tissue:"), tissueMl, 1e-9);
-  EXPECT_NEAR(vessels[1].subtreeMl(), tissueMl, 1e-6); // the root's subtree is everything
-  EXPECT_NEAR(vessels[1].subtreeMl(),
-              vessels[1].ownMl() + vessels[2].subtreeMl() + vessels[3].subtreeMl() + vessels[10].subtreeMl(), 1e-6);
+  // Each root's subtree is its tree's territory; both together the tissue.
+  EXPECT_NEAR(vessels[1].subtreeMl() + vessels[10].subtreeMl(), tissueMl, 1e-6);
+  EXPECT_NEAR(vessels[1].subtreeMl(), vessels[1].ownMl() + vessels[2].subtreeMl() + vessels[3].subtreeMl(), 1e-6);
+  EXPECT_EQ(vessels[10].f[3], "1"); // the second tree
+  EXPECT_EQ(vessels[10].f[2], "-1");
   for (int leaf : {2, 3, 10})
     EXPECT_DOUBLE_EQ(vessels[leaf].subtreeMl(), vessels[leaf].ownMl());
   EXPECT_EQ(vessels[2].f[2], "1");
@@ -503,6 +504,18 @@ TEST_F(RamulusPlanning, AMaskInAnotherGridGivesTheSameTerritoryPerPhysicalPoint)
     ++compared;
   }
   EXPECT_GT(compared, tissue / 2);
+
+  // A registration between two scans: the mask's scan lies 50 mm further
+  // along x, and --transform says so. Same voxels, same territories.
+  writeTestImage<unsigned char>(folder.file("moved.nii.gz"), {{NX, NY, NZ}},
+                                volumeOf([](unsigned, unsigned, unsigned) { return 1; }), {{1, 1, SZ}},
+                                {{50.0, 0.0, 0.0}});
+  std::ofstream(folder.file("registration.txt")) << "1 0 0 50\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+  const ToolRun moved = runRamulus({"territories", "--tissue", folder.file("moved.nii.gz"), "--tree",
+                                    folder.file("tree.txt"), "--transform", folder.file("registration.txt"),
+                                    "--out-ids", folder.file("moved_ids.nii.gz"), "--quiet"});
+  ASSERT_EQ(moved.exitCode, 0) << moved.err;
+  EXPECT_EQ(voxels<unsigned short>(folder.file("moved_ids.nii.gz")), sameIds);
 }
 
 TEST_F(RamulusPlanning, RefusesMisplacedTreesAndIdsTheVolumeCannotHold)
@@ -560,4 +573,277 @@ TEST_F(RamulusPlanning, RefusesMisplacedTreesAndIdsTheVolumeCannotHold)
     EXPECT_FALSE(std::ifstream(folder.file("ids.nii.gz")).good()) << id;
     EXPECT_FALSE(std::ifstream(folder.file("ids.csv")).good()) << id;
   }
+  // Two vessels with one id: their territories could not be told apart.
+  {
+    std::vector<VesselSpec> rows = portalRows();
+    rows[2].id = 2;
+    writeForest(folder.file("tree.txt"), {makeVesselTree(rows)});
+    run = with({"--same-grid", "--quiet"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("has more than one vessel with id 2"), std::string::npos) << run.err;
+    rows[2].id = 0;
+    writeForest(folder.file("tree.txt"), {makeVesselTree(rows)});
+  }
+  // relabel refuses such a tree as well (its id tables would grow without bound).
+  writeTestImage<unsigned short>(folder.file("some_ids.nii.gz"), {{NX, NY, NZ}},
+                                 std::vector<unsigned short>(NX * NY * NZ, 1), {{1, 1, SZ}});
+  run = runRamulus({"relabel", folder.file("some_ids.nii.gz"), "--tree", folder.file("tree.txt"), "--by", "segment",
+                    "--out", folder.file("out.nii.gz")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("has a vessel with id 0, which the 16-bit vessel-ID volume cannot hold"), std::string::npos)
+    << run.err;
+  EXPECT_FALSE(std::ifstream(folder.file("out.nii.gz")).good());
+}
+
+TEST_F(RamulusPlanning, TwoLabelledSystemsFromAnalyzeToTheTables)
+{
+  // Two touching-free tubes of one label image: portal (1) along x 22..37 at
+  // y 5, hepatic (2) along x 2..17 at y 15. The segment map puts the portal
+  // tube in segment 8 and the hepatic one in segment 1; the plan covers the
+  // portal tube.
+  std::vector<unsigned char> labels = volumeOf([](unsigned x, unsigned y, unsigned z) {
+    const double dz = (z - 5.0) * SZ;
+    if (x >= 22 && x <= 37 && (y - 5.0) * (y - 5.0) + dz * dz <= 4.0)
+      return 1;
+    if (x >= 2 && x <= 17 && (y - 15.0) * (y - 15.0) + dz * dz <= 4.0)
+      return 2;
+    return 0;
+  });
+  writeTestImage<unsigned char>(folder.file("systems.nii.gz"), {{NX, NY, NZ}}, labels, {{1, 1, SZ}});
+  writeTestImage<unsigned char>(folder.file("plan.nii.gz"), {{NX, NY, NZ}},
+                                volumeOf([](unsigned x, unsigned y, unsigned) { return x >= 20 && y <= 9; }),
+                                {{1, 1, SZ}});
+  const ToolRun analyze = runRamulus({"analyze", folder.file("systems.nii.gz"), "--systems", "portal=1,hepatic=2",
+                                      "--segments", folder.file("segments.nii.gz"), "--resection",
+                                      folder.file("plan.nii.gz"), "--out", folder.file("case"), "--quiet"});
+  ASSERT_EQ(analyze.exitCode, 0) << analyze.err;
+
+  const std::string tree = folder.file("case/tree.txt");
+  const ToolRun territories = runRamulus({"territories", "--tissue", folder.file("tissue.nii.gz"), "--tree", tree,
+                                          "--out-ids", folder.file("ids.nii.gz"), "--quiet"});
+  ASSERT_EQ(territories.exitCode, 0) << territories.err;
+  const std::vector<Row> table = readTable(folder.file("ids.csv"));
+  const double voxelMl = SZ / 1000.0, tissueMl = NX * NY * NZ * voxelMl;
+  double own = 0.0;
+  std::map<std::string, double> perType, totals;
+  std::map<std::string, std::set<std::string>> treesOfType;
+  std::map<int, double> subtree, childSum;
+  for (const Row& r : table)
+  {
+    if (r.kind != "vessel")
+    {
+      totals[r.kind + ":" + r.f[4] + r.f[5] + r.f[6]] = r.ownMl();
+      continue;
+    }
+    own += r.ownMl();
+    perType[r.f[4]] += r.ownMl();
+    treesOfType[r.f[4]].insert(r.f[3]);
+    // As the phantom defines them: the portal tube in segment 8 and resected,
+    // the hepatic one in segment 1 and kept.
+    if (r.f[4] == "portal")
+    {
+      EXPECT_TRUE(r.f[5] == "8" && r.f[6] == "resected") << r.f[1];
+    }
+    else
+    {
+      EXPECT_TRUE(r.f[4] == "hepatic" && r.f[5] == "1" && r.f[6] == "kept") << r.f[1] << " " << r.f[4];
+    }
+    subtree[std::stoi(r.f[1])] = r.subtreeMl();
+    childSum[std::stoi(r.f[1])] += r.ownMl();
+    childSum[std::stoi(r.f[2])] += r.subtreeMl();
+  }
+  EXPECT_NEAR(own, tissueMl, 1e-6);
+  EXPECT_EQ(treesOfType.size(), 2u);
+  EXPECT_EQ(treesOfType["portal"].size(), 1u);
+  EXPECT_NE(treesOfType["portal"], treesOfType["hepatic"]);
+  for (const auto& s : subtree)
+    EXPECT_NEAR(s.second, childSum[s.first], 1e-6) << "vessel " << s.first;
+  for (const auto& t : perType)
+    EXPECT_NEAR(totals.at("system:" + t.first), t.second, 1e-6);
+  EXPECT_NEAR(totals.at("segment:8"), perType["portal"], 1e-6);
+  EXPECT_NEAR(totals.at("resection:resected"), perType["portal"], 1e-6);
+
+  // relabel by type: each voxel has the system of the nearer tube (away
+  // from ties, since skeletons end short of the tube ends).
+  const ToolRun byType = runRamulus({"relabel", folder.file("ids.nii.gz"), "--tree", tree, "--by", "type", "--out",
+                                     folder.file("by_type.nii.gz"), "--quiet"});
+  ASSERT_EQ(byType.exitCode, 0) << byType.err;
+  const std::vector<unsigned short> types = voxels<unsigned short>(folder.file("by_type.nii.gz"));
+  auto distanceToSegment = [](double x, double y, double z, double x0, double x1, double yc) {
+    const double cx = std::max(x0, std::min(x1, x));
+    return std::sqrt((x - cx) * (x - cx) + (y - yc) * (y - yc) + (z - 5 * SZ) * (z - 5 * SZ));
+  };
+  std::size_t compared = 0;
+  for (unsigned z = 0; z < NZ; ++z)
+    for (unsigned y = 0; y < NY; ++y)
+      for (unsigned x = 0; x < NX; ++x)
+      {
+        const double p = distanceToSegment(x, y, z * SZ, 22, 37, 5), h = distanceToSegment(x, y, z * SZ, 2, 17, 15);
+        if (std::fabs(p - h) < 4.0)
+          continue;
+        ASSERT_EQ(types[(z * NY + y) * NX + x], p < h ? 3 : 2) << x << "," << y << "," << z;
+        ++compared;
+      }
+  EXPECT_GT(compared, types.size() / 2);
+
+  // Only the annotated hepatic vessels supply tissue with defined-hepatic.
+  const ToolRun hepatic = runRamulus({"territories", "--tissue", folder.file("tissue.nii.gz"), "--tree", tree,
+                                      "--system", "defined-hepatic", "--out-ids",
+                                      folder.file("hepatic.nii.gz"), "--quiet"});
+  ASSERT_EQ(hepatic.exitCode, 0) << hepatic.err;
+  for (const Row& r : readTable(folder.file("hepatic.csv")))
+  {
+    if (r.kind == "vessel")
+    {
+      EXPECT_EQ(r.ownMl() > 0.0, r.f[4] == "hepatic") << r.f[1];
+    }
+  }
+}
+
+TEST(RamulusPlanningPhantom, TwoSystemPhantomAnnotatedAndTabulatedAsItsGroundTruthDefines)
+{
+  ScratchFolder folder;
+  const ToolRun made = runRamulus({"phantom", "--out", folder.file("p"), "--size", "48", "--seed", "5", "--systems",
+                                   "--spacing", "1,1,1.25", "--quiet"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  auto tissue = readTestImage<unsigned char>(folder.file("p/tissue.nii.gz"));
+  const auto size = tissue->GetLargestPossibleRegion().GetSize();
+  const auto spacing = tissue->GetSpacing();
+  const auto origin = tissue->GetOrigin();
+  const unsigned nx = size[0], ny = size[1], nz = size[2];
+  // Segments: the four quadrants of x and y (labels 1..4) inside the tissue;
+  // the plan: the half x >= nx / 2.
+  std::vector<unsigned char> map(nx * ny * nz), plan(nx * ny * nz);
+  const unsigned char* t = tissue->GetBufferPointer();
+  for (unsigned z = 0; z < nz; ++z)
+    for (unsigned y = 0; y < ny; ++y)
+      for (unsigned x = 0; x < nx; ++x)
+      {
+        const std::size_t i = (z * ny + y) * nx + x;
+        map[i] = t[i] ? 1 + (x >= nx / 2) + 2 * (y >= ny / 2) : 0;
+        plan[i] = t[i] && x >= nx / 2;
+      }
+  const std::array<double, 3> s{{spacing[0], spacing[1], spacing[2]}}, o{{origin[0], origin[1], origin[2]}};
+  writeTestImage<unsigned char, 3>(folder.file("map.nii.gz"), {{nx, ny, nz}}, map, s, o);
+  writeTestImage<unsigned char, 3>(folder.file("plan.nii.gz"), {{nx, ny, nz}}, plan, s, o);
+  const ToolRun analyze = runRamulus({"analyze", folder.file("p/vessels.nii.gz"), "--systems", "portal=1,hepatic=2",
+                                      "--segments", folder.file("map.nii.gz"), "--resection",
+                                      folder.file("plan.nii.gz"), "--out", folder.file("a"), "--quiet"});
+  ASSERT_EQ(analyze.exitCode, 0) << analyze.err;
+
+  std::vector<ArVesselTree> forest;
+  {
+    std::ifstream in(folder.file("a/tree.txt"));
+    for (;;)
+    {
+      ArVesselTree tree;
+      in >> tree;
+      if (!in || !tree.get())
+        break;
+      forest.push_back(tree);
+    }
+  }
+  ASSERT_GE(forest.size(), 2u);
+  std::ifstream truthText(folder.file("p/ground_truth.txt"));
+  const phantom::Phantom truth = phantom::readGroundTruth(truthText);
+
+  // Every vessel: its type is the system of the phantom tree its samples lie
+  // on (tree 0 portal, tree 1 hepatic); its segment the quadrant holding most
+  // samples (ties to the smaller label); resected when more than half lie in
+  // the plan.
+  std::map<int, int> typeOf;
+  int vessels = 0;
+  for (ArVesselTree& tree : forest)
+  {
+    ar<TreeIterator<ar<Vessel>>> it(tree->preorderIterator());
+    while (it->hasNext())
+    {
+      ar<Vessel> v = it->next();
+      std::map<int, int> onTree, votes;
+      int inPlan = 0, samples = 0;
+      for (auto e = v->elementsBegin(); e != v->elementsEnd(); ++e)
+      {
+        const Vector3<float>& p = e->position;
+        int branch = -1;
+        truth.distanceToCentreline(phantom::Point{float(p.x + o[0]), float(p.y + o[1]), float(p.z + o[2])}, &branch);
+        if (branch >= 0)
+          ++onTree[truth.branches[branch].tree];
+        const long x = std::lround(p.x / s[0]), y = std::lround(p.y / s[1]), z = std::lround(p.z / s[2]);
+        ++samples;
+        if (x < 0 || y < 0 || z < 0 || x >= long(nx) || y >= long(ny) || z >= long(nz))
+          continue;
+        const std::size_t i = (z * ny + y) * nx + x;
+        if (map[i])
+          ++votes[map[i]];
+        inPlan += plan[i];
+      }
+      const VesselProperties& props = v->getProperties();
+      int bestTree = -1, bestTreeCount = 0;
+      for (const auto& c : onTree)
+        if (c.second > bestTreeCount)
+          bestTree = c.first, bestTreeCount = c.second;
+      EXPECT_EQ(int(props.type), bestTree == 0 ? VesselProperties::PORTA : VesselProperties::HEPA)
+        << "vessel " << v->getId();
+      int segment = 0, segmentVotes = 0;
+      for (const auto& c : votes)
+        if (c.second > segmentVotes)
+          segment = c.first, segmentVotes = c.second;
+      EXPECT_EQ(props.segment, segment + 1) << "vessel " << v->getId();
+      EXPECT_EQ(props.resectionStatus, 2 * inPlan > samples ? 3 : 2) << "vessel " << v->getId();
+      typeOf[v->getId()] = props.type;
+      ++vessels;
+    }
+  }
+  ASSERT_GT(vessels, 4);
+
+  const ToolRun territories = runRamulus({"territories", "--tissue", folder.file("p/tissue.nii.gz"), "--tree",
+                                          folder.file("a/tree.txt"), "--out-ids", folder.file("ids.nii.gz"), "--quiet"});
+  ASSERT_EQ(territories.exitCode, 0) << territories.err;
+  std::size_t tissueVoxels = 0;
+  for (std::size_t i = 0; i < map.size(); ++i)
+    tissueVoxels += t[i] != 0;
+  const double voxelMl = s[0] * s[1] * s[2] / 1000.0;
+  double own = 0.0;
+  std::map<int, double> subtree, childSum;
+  std::map<std::string, double> totals, perSegment;
+  for (const Row& r : readTable(folder.file("ids.csv")))
+  {
+    if (r.kind != "vessel")
+    {
+      totals[r.kind + ":" + r.f[4] + r.f[5] + r.f[6]] = r.ownMl();
+      continue;
+    }
+    own += r.ownMl();
+    perSegment[r.f[5]] += r.ownMl();
+    subtree[std::stoi(r.f[1])] = r.subtreeMl();
+    childSum[std::stoi(r.f[1])] += r.ownMl();
+    childSum[std::stoi(r.f[2])] += r.subtreeMl();
+    EXPECT_EQ(r.f[4], typeOf[std::stoi(r.f[1])] == VesselProperties::PORTA ? "portal" : "hepatic");
+  }
+  EXPECT_EQ(subtree.size(), std::size_t(vessels));
+  EXPECT_NEAR(own, tissueVoxels * voxelMl, 1e-6 * tissueVoxels + 1e-6);
+  EXPECT_NEAR(totals.at("tissue:"), tissueVoxels * voxelMl, 1e-6);
+  for (const auto& st : subtree)
+    EXPECT_NEAR(st.second, childSum[st.first], 1e-6) << "vessel " << st.first;
+  for (const auto& seg : perSegment)
+    EXPECT_NEAR(totals.at("segment:" + seg.first), seg.second, 1e-6);
+
+  // Relabel by segment: where the nearest vessel lies wholly in one quadrant
+  // it decides the voxel; most tissue then carries its own quadrant's label.
+  const ToolRun bySegment = runRamulus({"relabel", folder.file("ids.nii.gz"), "--tree", folder.file("a/tree.txt"),
+                                        "--by", "segment", "--out", folder.file("by_segment.nii.gz"), "--quiet"});
+  ASSERT_EQ(bySegment.exitCode, 0) << bySegment.err;
+  const std::vector<unsigned short> segments = voxels<unsigned short>(folder.file("by_segment.nii.gz"));
+  std::size_t agree = 0;
+  for (std::size_t i = 0; i < map.size(); ++i)
+  {
+    if (!t[i])
+    {
+      ASSERT_EQ(segments[i], 0);
+      continue;
+    }
+    ASSERT_TRUE(segments[i] >= 1 && segments[i] <= 4) << segments[i];
+    agree += segments[i] == map[i];
+  }
+  EXPECT_GT(agree, tissueVoxels * 6 / 10) << agree << " of " << tissueVoxels;
 }
