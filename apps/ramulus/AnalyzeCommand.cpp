@@ -1,6 +1,7 @@
 #include "AnalyzeCommand.h"
 
 #include "Arguments.h"
+#include "ExtractionLimits.h"
 #include "FileSystem.h"
 #include "ImageFile.h"
 #include "LibraryBridge.h"
@@ -143,6 +144,7 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
                         std::to_string(options.start[1]) + "," + std::to_string(options.start[2]) +
                         " lies outside the image of " + std::to_string(geometry.size[0]) + " x " +
                         std::to_string(geometry.size[1]) + " x " + std::to_string(geometry.size[2]) + " voxels");
+  ExtractionLimits::requireSkeletonizable(geometry, options.segmentation);
   // The skeletonizer takes the descriptor over; it stays valid as its volume.
   LibraryBridge::Descriptor input = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 8);
   {
@@ -179,6 +181,8 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
   }
   if (result.skeletonVoxels == 0)
     throw UserError("the skeleton of '" + options.segmentation + "' is empty");
+  ExtractionLimits::requireTraceable(static_cast<const unsigned char*>(volume->data), geometry, options.hasStart,
+                                     options.segmentation);
 
   times.start("extract");
   ArVesselTree tree;
