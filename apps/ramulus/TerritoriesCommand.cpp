@@ -6,6 +6,7 @@
 #include "LibraryBridge.h"
 #include "OutputFile.h"
 #include "Progress.h"
+#include "TransformFile.h"
 #include "TreeFile.h"
 #include "UserError.h"
 
@@ -32,20 +33,6 @@ AbstractVesselTreeSampler* makeSampler(const std::string& system)
     return new OnlyDefinedHepaVesselTreeSampler();
   throw UserError("--system must be one of portal, hepatic, all, defined-portal, defined-hepatic; got '" +
                   system + "'");
-}
-
-void readTransform(const std::string& path, double matrix[4][4])
-{
-  std::ifstream in(path);
-  if (!in)
-    throw UserError("cannot open transform file '" + path + "'");
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c)
-      if (!(in >> matrix[r][c]) || !std::isfinite(matrix[r][c]))
-        throw UserError("'" + path + "' must hold 16 numbers: a 4 x 4 matrix, row by row");
-  std::string rest;
-  if (in >> rest)
-    throw UserError("'" + path + "' holds more than the 16 numbers of a 4 x 4 matrix");
 }
 
 std::string withSuffix(const std::string& path, const std::string& suffix)
@@ -96,7 +83,7 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
   const bool treeHasGeometry = TreeFile::readGeometry(TreeFile::geometryPath(options.tree), treeGeometry);
   double matrix[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
   if (!options.transform.empty())
-    readTransform(options.transform, matrix);
+    TransformFile::read(options.transform, matrix);
 
   ImageGeometry geometry = ImageFile::readGeometry(options.tissue);
   std::string why;
