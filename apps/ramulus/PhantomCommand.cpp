@@ -1,14 +1,16 @@
 #include "PhantomCommand.h"
 
 #include "Arguments.h"
+#include "CheckedFile.h"
 #include "FileSystem.h"
 #include "ImageFile.h"
-#include "OutputFile.h"
+#include "OutputSet.h"
 #include "UserError.h"
 
 #include "VesselPhantom.h"
 
 #include <fstream>
+#include <sstream>
 #include <iostream>
 
 const char* PhantomCommand::help()
@@ -33,7 +35,8 @@ const char* PhantomCommand::help()
 PhantomCommand::Files PhantomCommand::write(const std::string& folder, unsigned size, unsigned long seed,
                                             const double spacing[3], bool quiet)
 {
-  FileSystem::makeFolder(folder);
+  OutputSet outputs;
+  outputs.expectFolder(folder);
   phantom::Parameters parameters;
   parameters.sizeX = parameters.sizeY = parameters.sizeZ = size;
   parameters.voxelSizeX = static_cast<float>(spacing[0]);
@@ -51,19 +54,14 @@ PhantomCommand::Files PhantomCommand::write(const std::string& folder, unsigned 
   files.segmentation = FileSystem::join(folder, "vessels.nii.gz");
   files.tissue = FileSystem::join(folder, "tissue.nii.gz");
   files.groundTruth = FileSystem::join(folder, "ground_truth.txt");
-  OutputFile segmentation(files.segmentation), tissue(files.tissue), groundTruth(files.groundTruth);
-  ImageFile::write(segmentation.temporaryPath(), geometry, p.vessels.data());
-  ImageFile::write(tissue.temporaryPath(), geometry, p.tissue.data());
+  ImageFile::write(outputs.stage(files.segmentation), geometry, p.vessels.data());
+  ImageFile::write(outputs.stage(files.tissue), geometry, p.tissue.data());
   {
-    std::ofstream text(groundTruth.temporaryPath());
+    std::ostringstream text;
     phantom::writeGroundTruth(p, text);
-    text.close();
-    if (!text)
-      throw UserError("cannot write '" + files.groundTruth + "'");
+    CheckedFile::write(outputs.stage(files.groundTruth), text.str());
   }
-  segmentation.commit();
-  tissue.commit();
-  groundTruth.commit();
+  outputs.commit();
   if (!quiet)
     std::cout << "phantom " << size << "^3, seed " << seed << ": " << p.branches.size() << " branches, "
               << p.vesselVoxels << " vessel voxels, " << p.tissueVoxels << " tissue voxels\n"

@@ -3,7 +3,8 @@
 #include "Arguments.h"
 #include "ImageFile.h"
 #include "LibraryBridge.h"
-#include "OutputFile.h"
+#include "StagedOutputs.h"
+#include "TerritoryTable.h"
 #include "TreeFile.h"
 #include "UserError.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -32,8 +34,10 @@ const char* RelabelCommand::help()
   return "usage: ramulus relabel IDS --tree TREE --by segment|type|resection --out OUT\n"
          "\n"
          "Relabels a vessel-ID volume (as written by 'ramulus territories') through the tree:\n"
-         "every voxel's vessel id becomes that vessel's segment number, its vessel type + 1\n"
-         "(2 hepatic, 3 portal) or its resection status. Voxels with id 0 stay 0.\n"
+         "every voxel's vessel id becomes that vessel's segment (the label of the segment map it\n"
+         "was annotated with, 0 for none), its vessel type + 1 (2 hepatic, 3 portal) or its\n"
+         "resection status (1 undefined, 2 kept, 3 resected). Voxels with id 0 stay 0.\n"
+         "Colour tables OUT.ctbl (3D Slicer) and OUT.itksnap.txt (ITK-SNAP) are written beside OUT.\n"
          "\n"
          "  IDS            16-bit vessel-ID volume\n"
          "  --tree TREE    the tree the ids refer to (tree.txt)\n"
@@ -44,6 +48,8 @@ const char* RelabelCommand::help()
 void RelabelCommand::relabel(const std::string& idsPath, const std::string& treePath, const std::string& by,
                              const std::string& outPath)
 {
+  StagedOutputs outputs;
+  outputs.expect(outPath, OutputSet::Kind::Image);
   ArVesselTree tree = TreeFile::read(treePath);
   std::unique_ptr<AbstractRelabelingRule> rule(makeRule(by, tree));
   ImageGeometry geometry = ImageFile::readGeometry(idsPath);
@@ -52,7 +58,7 @@ void RelabelCommand::relabel(const std::string& idsPath, const std::string& tree
   unsigned short* voxels = static_cast<unsigned short*>(pic->data);
   // Every id is checked against the tree first, so the library's relabeling
   // never meets an id it has no label for.
-  ImageFile::readAsFloat(idsPath, geometry, [&](const float* values) {
+  ImageFile::readVoxels(idsPath, geometry, [&](const auto* values) {
     for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
     {
       const float v = values[i];
@@ -72,9 +78,28 @@ void RelabelCommand::relabel(const std::string& idsPath, const std::string& tree
   {
     throw UserError(std::string("relabeling failed: ") + e.what());
   }
-  OutputFile out(outPath);
-  ImageFile::write(out.temporaryPath(), geometry, voxels);
-  out.commit();
+  std::set<unsigned> present;
+  for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
+  {
+    // Segments as the segment map numbers them (0: none); see TerritoryTable.
+    if (by == "segment" && voxels[i])
+      voxels[i] = static_cast<unsigned short>(vesselcodes::segmentLabel(voxels[i]));
+    present.insert(voxels[i]);
+  }
+  std::vector<Label> labels;
+  for (unsigned value : present)
+  {
+    if (by == "segment")
+      labels.push_back({value, "segment " + std::to_string(value)});
+    else if (by == "type")
+      labels.push_back({value, vesselcodes::typeName(static_cast<int>(value) - 1)});
+    else
+      labels.push_back({value, vesselcodes::resectionName(static_cast<int>(value))});
+  }
+  ImageFile::write(outputs.add(outPath), geometry, voxels);
+  outputs.addColourTables(outPath, labels);
+  std::vector<std::string> written;
+  outputs.commitAll(written);
 }
 
 int RelabelCommand::run(int argc, char** argv)

@@ -1,6 +1,6 @@
 // Fuzzes the transform file reader: a UserError or 16 finite numbers.
 #include "InputFile.h"
-#include "TransformFile.h"
+#include "TreePlacement.h"
 #include "UserError.h"
 
 #include <cmath>
@@ -9,10 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
   InputFile file(data, size, ".txt");
-  double matrix[4][4];
+  Affine matrix;
   try
   {
-    TransformFile::read(file.path(), matrix);
+    matrix = TreePlacement::readTransform(file.path());
   }
   catch (const UserError&)
   {
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c)
-      if (!std::isfinite(matrix[r][c]))
+      if (!std::isfinite(matrix.m[r][c]))
         std::abort();
   return 0;
 }

@@ -1,5 +1,5 @@
 // Fuzzes the PNG decoding behind the evaluation masks: any bytes give either
-// no image or a whole one whose samples fit the bit depth.
+// a reason and no samples, or a whole image whose samples fill its size.
 #include "zorvPngDecode.h"
 
 #include <cstdint>
@@ -13,21 +13,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
   if (!file)
     return 0;
-  zorv::PngSamples samples;
-  const bool ok = zorv::DecodePng(file, samples);
+  zorv::PngSamples png;
+  const std::string why = zorv::DecodePng(file, png);
   std::fclose(file);
-  if (!ok)
+  if (!why.empty())
   {
-    if (!samples.values.empty() || samples.width != 0)
+    if (!png.samples.empty() || png.width != 0)
       std::abort();
     return 0;
   }
-  if (samples.width == 0 || samples.height == 0 || samples.channels == 0 || samples.channels > 4 ||
-      samples.width > 32768 || samples.height > 32768 ||
-      samples.values.size() != std::size_t(samples.width) * samples.height * samples.channels)
+  if (png.width == 0 || png.height == 0 || png.channels == 0 || png.channels > 4 || png.width > 32768 ||
+      png.height > 32768 || (png.bitDepth != 8 && png.bitDepth != 16) ||
+      png.samples.size() != std::size_t(png.width) * png.height * png.channels * (png.bitDepth / 8) ||
+      png.samples.size() > zorv::MaxPngSampleBytes)
     std::abort();
-  for (double v : samples.values)
-    if (!(v >= 0.0 && v <= 65535.0))
-      std::abort();
   return 0;
 }

@@ -1,14 +1,16 @@
 // Segmentations whose skeleton the tree extraction cannot trace (random
-// noise thins to one huge branching region, a checkerboard to branchings
-// only): one clear line on standard error, nothing on standard output (where
-// the library would write before ending the process), exit code 1, and no
-// result file.
+// noise thins to one huge branching region, a checkerboard without cavity
+// filling to branchings only): one clear line on standard error, nothing on
+// standard output (where the library would write before ending the
+// process), exit code 1, and no result file.
 #include "TestImages.h"
 #include "ToolRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -17,7 +19,8 @@ struct UntraceableCase
   const char* name;
   unsigned edge;
   unsigned char (*voxel)(unsigned index, unsigned edge);
-  const char* message; // after "ramulus analyze: cannot trace vessels in '<file>': "
+  std::vector<std::string> options;
+  const char* reason; // how the reason in brackets begins
 };
 
 void PrintTo(const UntraceableCase& c, std::ostream* out)
@@ -40,10 +43,9 @@ unsigned char checkerboard(unsigned i, unsigned n)
 }
 
 const UntraceableCase cases[] = {
-  {"Noise", 80, noise, "its skeleton has a branching region of "},
-  {"Checkerboard", 16, checkerboard,
-   "the largest part of its skeleton (1960 voxels) is all branchings, with no vessel line or end to start from "
-   "(a lattice or checkerboard pattern rather than vessels?)"},
+  {"Noise", 80, noise, {}, "a branching region of "},
+  {"Checkerboard", 16, checkerboard, {"--no-fill"},
+   "a skeleton component of 1960 voxels is all branchings, with no vessel line or end to start from)"},
 };
 
 class RamulusUntraceable : public ::testing::TestWithParam<UntraceableCase>
@@ -60,10 +62,13 @@ TEST_P(RamulusUntraceable, IsRefusedWithOneLineAndNoResults)
     v[i] = c.voxel(i, c.edge);
   const std::string input = folder.file("seg.nii.gz");
   writeTestImage<unsigned char>(input, {{c.edge, c.edge, c.edge}}, v);
-  const ToolRun run = runRamulus({"analyze", input, "--out", folder.file("out")});
+  std::vector<std::string> args{"analyze", input, "--out", folder.file("out")};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  const ToolRun run = runRamulus(args);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
-  const std::string prefix = "ramulus analyze: cannot trace vessels in '" + input + "': " + c.message;
+  const std::string prefix =
+    "ramulus analyze: no vessel tree in '" + input + "': no skeleton component gave a tree (" + c.reason;
   EXPECT_EQ(run.err.substr(0, prefix.size()), prefix) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   for (const std::string& name : folder.entries())

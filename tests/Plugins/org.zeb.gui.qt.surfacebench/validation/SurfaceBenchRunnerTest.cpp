@@ -1,6 +1,7 @@
 #include "SurfaceBenchRunner.h"
 #include "SurfaceBenchTestSupport.h"
 
+#include <functional>
 #include <sstream>
 
 namespace
@@ -65,4 +66,214 @@ TEST_F(RunnerFixture, RunsTheValidationPrintsLogProgressAndSummaryAndSavesSurfac
   EXPECT_NE(err.find("] 10/10\n"), std::string::npos);
   EXPECT_TRUE(sbtest::exists(root + "/reference/Stereo_SD_d_all/all_02/all_02_SURFACE.stl"));
   EXPECT_TRUE(sbtest::exists(root + "/reference/Stereo_SD_d_all/results_Stereo_SD_d_all.csv"));
+}
+
+namespace
+{
+// A generated reference tree below `dir` (Stereo_SD_d_blood: blood_01..03,
+// Stereo_SD_d_all: all_01, all_02 with the reconstructions under
+// dir/reconstructions).
+struct Tree
+{
+  std::string dir;
+  std::string reference() const { return dir + "/reference"; }
+  std::string reconstructions() const { return dir + "/reconstructions"; }
+  std::string blood() const { return reference() + "/Stereo_SD_d_blood"; }
+  std::string bloodResults() const { return blood() + "/results_Stereo_SD_d_blood.csv"; }
+  std::string allResults() const { return reference() + "/Stereo_SD_d_all/results_Stereo_SD_d_all.csv"; }
+  std::string xyz(const std::string& name) const { return blood() + "/" + name + "/" + name + "_result.xyz"; }
+  std::string ct(int id, const std::string& suffix) const
+  {
+    const std::string F_ID = "Stereo_SD_d_blood_" + std::to_string(id);
+    return blood() + "/" + F_ID + "/" + F_ID + suffix;
+  }
+};
+
+Tree makeTree(const std::string& dir, int points = 200)
+{
+  sbdata::DataSetOptions options;
+  options.pointsPerDataSet = points;
+  Tree tree{dir};
+  EXPECT_FALSE(sbdata::writeReferenceDataSet(tree.reference(), tree.reconstructions(), options).empty());
+  return tree;
+}
+
+void shell(const std::string& command)
+{
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+  return text.find(part) != std::string::npos;
+}
+
+// The lines of a result file must all be whole: a header, a row of ten
+// numbers, a blank line or a statistics line.
+void expectWholeLines(const std::string& text)
+{
+  ASSERT_TRUE(text.empty() || text.back() == '\n');
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+  {
+    if (line.empty() || line.rfind("ID;", 0) == 0 || line.rfind("OverallStatistic_", 0) == 0 ||
+        line.rfind("RMS;", 0) == 0 || line.rfind("Median;", 0) == 0 || line.rfind("#Points;", 0) == 0 ||
+        line.rfind("Coverage;", 0) == 0)
+      continue;
+    int fields = 1;
+    for (char c : line)
+      fields += c == ';';
+    EXPECT_EQ(fields, 10) << line;
+  }
+}
+} // namespace
+
+TEST_F(RunnerFixture, BadInputGivesItsExitCodeAndSummaryLineAndKeepsEarlierRows)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(const Tree&)> spoil;
+    std::vector<std::string> options;
+    int code;
+    std::vector<std::string> stderrLines; // each a part of standard error
+    bool keepsEarlier;                     // the earlier rows of both folders are still in front
+    // Further checks, given the tree and the earlier blood results.
+    std::function<void(const Tree&, const std::string&)> check = nullptr;
+  };
+  const std::string outside = root + "/outside.txt";
+  const std::string outsideStl = root + "/outside.stl";
+  const std::vector<Case> cases = {
+    {"no reconstruction at all",
+     [](const Tree& t) {
+       shell("rm -rf '" + t.reconstructions() + "'/* && rm " + t.blood() + "/*/*_result.xyz");
+     },
+     {}, 1,
+     {"Stereo_SD_d_blood/blood_02: skipped: blood_02_result.xyz cannot be found\n",
+      "Stereo_SD_d_all/all_01: skipped: all_01_result.xyz cannot be found\n",
+      "surfacebench: 0 of 5 data set(s) validated, 5 skipped (exit code 1)\n"},
+     true},
+    {"mapping.csv missing", [](const Tree& t) { shell("rm '" + t.blood() + "/mapping.csv'"); }, {}, 3,
+     {"Stereo_SD_d_blood: mapping.csv not found, no data set validated\n",
+      "surfacebench: 2 of 2 data set(s) validated, 0 skipped (exit code 3)\n"},
+     true},
+    {"mapping.csv a folder",
+     [](const Tree& t) { shell("rm '" + t.blood() + "/mapping.csv' && mkdir '" + t.blood() + "/mapping.csv'"); }, {},
+     3, {"Stereo_SD_d_blood: mapping.csv not found, no data set validated\n"}, true},
+    {"mapping.csv without entries",
+     [](const Tree& t) { sbtest::writeFile(t.blood() + "/mapping.csv", "Criterion ID_internal ID Name\n"); }, {}, 0,
+     {"Stereo_SD_d_blood: mapping.csv names no data set"}, true},
+    {"byte-order mark before mapping.csv",
+     [](const Tree& t) {
+       sbtest::writeFile(t.blood() + "/mapping.csv",
+                         "\xEF\xBB\xBFStereo_SD_d_blood 11 1 blood_01\nStereo_SD_d_blood 12 2 blood_02\n"
+                         "Stereo_SD_d_blood 13 3 blood_03\n");
+     },
+     {}, 0, {}, true},
+    {"result file a folder",
+     [](const Tree& t) { shell("rm '" + t.bloodResults() + "' && mkdir '" + t.bloodResults() + "'"); }, {}, 4,
+     {"Stereo_SD_d_blood: results NOT written to @blood: it is a directory\n",
+      "5 of 5 data set(s) validated, 0 skipped, a result file was not written (exit code 4)\n"},
+     false},
+    {"result file a symbolic link out of the tree",
+     [outside](const Tree& t) {
+       shell("mv '" + t.bloodResults() + "' '" + outside + "' && ln -s '" + outside + "' '" + t.bloodResults() + "'");
+     },
+     {}, 4, {"Stereo_SD_d_blood: results NOT written to @blood: it is a symbolic link\n"}, false,
+     [outside](const Tree&, const std::string& earlier) { EXPECT_EQ(sbtest::readFile(outside), earlier); }},
+    {"saved surface a planted symbolic link",
+     [outsideStl](const Tree& t) {
+       sbtest::writeFile(outsideStl, "keep me");
+       shell("ln -s '" + outsideStl + "' '" + t.blood() + "/blood_02/blood_02_SURFACE.stl'");
+     },
+     {"--save-surfaces"}, 3,
+     {"Stereo_SD_d_blood/blood_02: the surface ", "blood_02_SURFACE.stl is not saved: it is a symbolic link\n",
+      "1 surface(s) not saved (exit code 3)\n"},
+     true,
+     [outsideStl](const Tree& t, const std::string&) {
+       EXPECT_EQ(sbtest::readFile(outsideStl), "keep me");
+       EXPECT_TRUE(sbtest::exists(t.blood() + "/blood_01/blood_01_SURFACE.stl"));
+     }},
+    {"data-set folder a symbolic link out of the tree",
+     [this](const Tree& t) {
+       shell("mv '" + t.blood() + "/blood_03' '" + root + "/elsewhere' && ln -s '" + root + "/elsewhere' '" +
+           t.blood() + "/blood_03'");
+     },
+     {"--save-surfaces"}, 3, {"blood_03_SURFACE.stl is not saved: its folder is a symbolic link to "}, true,
+     [this](const Tree&, const std::string&) { EXPECT_FALSE(sbtest::exists(root + "/elsewhere/blood_03_SURFACE.stl")); }},
+    {"a line with four numbers",
+     [](const Tree& t) {
+       const std::string text = sbtest::readFile(t.xyz("blood_02"));
+       sbtest::writeFile(t.xyz("blood_02"), "1 2 3 4\n" + text);
+     },
+     {}, 0,
+     {"Stereo_SD_d_blood/blood_02: 1 line(s) of ", " do not hold five numbers (first: line 1); records are read "
+                                                   "across line ends, so the numbers of later records are shifted\n"},
+     true},
+    {"nan stops reading",
+     [](const Tree& t) {
+       std::string text = sbtest::readFile(t.xyz("blood_02"));
+       std::size_t cut = 0;
+       for (int line = 0; line < 100; ++line)
+         cut = text.find('\n', cut) + 1;
+       sbtest::writeFile(t.xyz("blood_02"), text.substr(0, cut) + "1 2 nan 4 5\n" + text.substr(cut));
+     },
+     {}, 0, {"blood_02_result.xyz stopped at line 101: \"nan\" is not a number after 100 record(s)\n"}, true},
+    {"broken CT surface",
+     [](const Tree& t) { sbtest::writeFile(t.ct(2, "_CT_cut.stl"), "solid broken\nfacet normal x\n"); }, {}, 3,
+     {"Stereo_SD_d_blood/blood_02: skipped: the CT surface ", "_CT_cut.stl cannot be loaded (missing, or no triangles)\n",
+      "4 of 5 data set(s) validated, 1 skipped (exit code 3)\n"},
+     true},
+    {"broken coverage points",
+     [](const Tree& t) { sbtest::writeFile(t.ct(2, "_CT_cut_coverage.mps"), "<point_set_file><point"); }, {}, 0,
+     {"Stereo_SD_d_blood/blood_02: coverage 0: the coverage points "}, true},
+    {"mask missing",
+     [](const Tree& t) { shell("rm '" + t.blood() + "/blood_02/blood_02_MASK_eval.png'"); }, {}, 3,
+     {"Stereo_SD_d_blood/blood_02: skipped: the mask ", "blood_02_MASK_eval.png cannot be loaded (No such file or "
+                                                       "directory)\n"},
+     true},
+    {"too many points", [](const Tree&) {}, {"--max-points", "100"}, 1,
+     {"skipped: more than 100 points (the limit per data set)\n"}, true},
+  };
+
+  int index = 0;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const Tree tree = makeTree(root + "/case" + std::to_string(index++));
+    std::string out, err;
+    ASSERT_EQ(runner({tree.reference(), tree.reconstructions()}, out, err), 0) << err;
+    const std::string earlierBlood = sbtest::readFile(tree.bloodResults());
+    const std::string earlierAll = sbtest::readFile(tree.allResults());
+    c.spoil(tree);
+
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(tree.reference());
+    arguments.push_back(tree.reconstructions());
+    EXPECT_EQ(runner(arguments, out, err), c.code) << err;
+    for (std::string part : c.stderrLines)
+    {
+      const std::string::size_type at = part.find("@blood");
+      if (at != std::string::npos)
+        part.replace(at, 6, tree.reference() + "//Stereo_SD_d_blood//results_Stereo_SD_d_blood.csv");
+      EXPECT_TRUE(contains(err, part)) << "missing: " << part << "\nin:\n" << err;
+    }
+    if (c.code == 0)
+    {
+      EXPECT_TRUE(contains(out, "surfacebench: all ")) << out;
+    }
+    if (c.keepsEarlier)
+    {
+      const std::string blood = sbtest::readFile(tree.bloodResults());
+      const std::string all = sbtest::readFile(tree.allResults());
+      EXPECT_EQ(blood.substr(0, earlierBlood.size()), earlierBlood);
+      EXPECT_EQ(all.substr(0, earlierAll.size()), earlierAll);
+      EXPECT_GT(blood.size(), earlierBlood.size()); // at least this run's header
+      expectWholeLines(blood);
+      expectWholeLines(all);
+    }
+    if (c.check)
+      c.check(tree, earlierBlood);
+  }
 }

@@ -1,20 +1,18 @@
-#include "ExtractionLimits.h"
+#include "analysis/ExtractionLimits.h"
 
-#include "UserError.h"
+#include "analysis/ForestAnalysis.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+namespace ramulus
+{
+namespace analysis
+{
 namespace
 {
-const std::uint64_t MaxImageBytes = 0xFFFFFFFFull;
 const std::size_t MaxClusterVoxels = 65535;
-
-std::string sizeText(const ImageGeometry& g)
-{
-  return std::to_string(g.size[0]) + " x " + std::to_string(g.size[1]) + " x " + std::to_string(g.size[2]);
-}
 
 // The skeleton voxels as a sorted list of linear indices, with their
 // 26-neighbours found by binary search: skeletons are thin, so this needs
@@ -22,9 +20,10 @@ std::string sizeText(const ImageGeometry& g)
 class SkeletonGraph
 {
 public:
-  SkeletonGraph(const unsigned char* skeleton, const ImageGeometry& g) : nx(g.size[0]), ny(g.size[1]), nz(g.size[2])
+  SkeletonGraph(const unsigned char* skeleton, const std::array<std::size_t, 3>& size)
+    : nx(size[0]), ny(size[1]), nz(size[2])
   {
-    const std::size_t n = g.voxelCount();
+    const std::size_t n = nx * ny * nz;
     for (std::size_t i = 0; i < n; ++i)
       if (skeleton[i] != 0)
         voxels.push_back(i);
@@ -66,24 +65,14 @@ private:
 };
 
 const std::uint32_t None = 0xFFFFFFFFu;
-}
+} // namespace
 
-void ExtractionLimits::requireSkeletonizable(const ImageGeometry& g, const std::string& name)
+std::string untraceableSkeleton(const unsigned char* volume, const std::array<std::size_t, 3>& size, bool hasStart)
 {
-  // (The image reader already refuses more than 32767 voxels along an axis.)
-  if (static_cast<std::uint64_t>(g.voxelCount()) * 4 > MaxImageBytes)
-    throw UserError("'" + name + "' has " + sizeText(g) + " = " + std::to_string(g.voxelCount()) +
-                    " voxels; the analysis takes at most " + std::to_string(MaxImageBytes / 4) +
-                    " (its distance field of 4 bytes per voxel must stay below 4 GiB)");
-}
-
-void ExtractionLimits::requireTraceable(const unsigned char* skeleton, const ImageGeometry& g, bool hasStart,
-                                        const std::string& name)
-{
-  const SkeletonGraph graph(skeleton, g);
+  const SkeletonGraph graph(volume, size);
   const std::size_t n = graph.count();
   if (n == 0)
-    return;
+    return "";
 
   // Branch voxels: three or more skeleton neighbours.
   std::vector<char> branch(n, 0);
@@ -127,19 +116,11 @@ void ExtractionLimits::requireTraceable(const unsigned char* skeleton, const Ima
     componentHasLine.push_back(line);
   }
 
-  // The components the extraction walks: without a start point the largest
-  // (all of equal largest size, since which of them comes first is not ours
-  // to know); with one, any.
-  const std::size_t largest = *std::max_element(componentSize.begin(), componentSize.end());
-  auto walked = [&](std::uint32_t c) { return hasStart || componentSize[c] == largest; };
-
   if (!hasStart)
     for (std::uint32_t c = 0; c < componentSize.size(); ++c)
-      if (walked(c) && !componentHasLine[c])
-        throw UserError("cannot trace vessels in '" + name + "': the largest part of its skeleton (" +
-                        std::to_string(componentSize[c]) +
-                        " voxels) is all branchings, with no vessel line or end to start from "
-                        "(a lattice or checkerboard pattern rather than vessels?)");
+      if (!componentHasLine[c])
+        return "a skeleton component of " + std::to_string(componentSize[c]) +
+               " voxels is all branchings, with no vessel line or end to start from";
 
   // Branching regions: branch voxels joined through branch voxels, plus the
   // other voxels touching them (each counted once per region).
@@ -148,7 +129,7 @@ void ExtractionLimits::requireTraceable(const unsigned char* skeleton, const Ima
   std::uint32_t regions = 0;
   for (std::size_t seed = 0; seed < n; ++seed)
   {
-    if (!branch[seed] || region[seed] != None || !walked(component[seed]))
+    if (!branch[seed] || region[seed] != None)
       continue;
     const std::uint32_t id = regions++;
     std::size_t size = 0;
@@ -176,8 +157,18 @@ void ExtractionLimits::requireTraceable(const unsigned char* skeleton, const Ima
       });
     }
     if (size > MaxClusterVoxels)
-      throw UserError("cannot trace vessels in '" + name + "': its skeleton has a branching region of " +
-                      std::to_string(size) + " voxels, more than the " + std::to_string(MaxClusterVoxels) +
-                      " the tree extraction can resolve (noise or a porous block rather than vessels?)");
+      return "a branching region of " + std::to_string(size) + " skeleton voxels, more than the " +
+             std::to_string(MaxClusterVoxels) + " the tree extraction can resolve";
   }
+  return "";
+}
+
+std::string failureNote(const AnalysisReport& report)
+{
+  for (const SystemReport& s : report.systems)
+    if (!s.firstFailure.empty())
+      return " (" + s.firstFailure + ")";
+  return "";
+}
+}
 }
