@@ -16,7 +16,9 @@
 // one pass per axis with the axis' squared voxel size as the parabola weight:
 // linear in the number of voxels, exact up to float rounding.
 //
-// Memory: the float result (4 bytes per voxel) plus one line of scratch.
+// Memory: the float result (4 bytes per voxel) plus a few lines of scratch
+// per thread. The passes run on up to 8 threads (slices, then blocks of
+// columns); the result does not depend on their number.
 
 #include "analysis/AnalysisExport.h"
 #include "analysis/Grid.h"
@@ -28,6 +30,8 @@ namespace ramulus
 namespace analysis
 {
 RAMULUS_ANALYSIS_EXPORT std::vector<float> squaredDistanceMap(const unsigned char* mask, const Grid& grid);
+// The same from a mask of one bit per voxel (an eighth of the bytes).
+RAMULUS_ANALYSIS_EXPORT std::vector<float> squaredDistanceMap(const std::vector<bool>& mask, const Grid& grid);
 }
 }
 

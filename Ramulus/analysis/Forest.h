@@ -43,6 +43,8 @@ struct TreeInfo
   std::size_t skeletonVoxels = 0;                     // skeleton voxels of its component
   int extractedVessels = 0;                           // before spur removal and cleaning
   int removedSpurs = 0;                               // terminal branches removed as spurs
+  int cyclesRedirected = 0;                           // cyclic ids moved to the vessel now holding the target
+  int cyclesCleared = 0;                              // cyclic ids whose target the cleaner removed
 };
 
 struct RAMULUS_ANALYSIS_EXPORT Forest

@@ -1,5 +1,6 @@
 #include "analysis/ForestAnalysis.h"
 
+#include "analysis/Cycles.h"
 #include "analysis/DistanceMap.h"
 #include "analysis/ExtractionLimits.h"
 #include "analysis/SpurPruner.h"
@@ -79,7 +80,7 @@ std::array<long, 3> coordinates(const Grid& grid, std::size_t i)
 // values are not skeleton). Visited voxels are set to 2.
 void collectComponents(unsigned char* volume, const Grid& grid, std::size_t system,
                        const std::unordered_map<std::size_t, const DistancePoint3D*>& records,
-                       const std::vector<float>& distance2, std::vector<Component>& components)
+                       std::vector<Component>& components)
 {
   const long nx = static_cast<long>(grid.size[0]), ny = static_cast<long>(grid.size[1]),
              nz = static_cast<long>(grid.size[2]);
@@ -102,7 +103,7 @@ void collectComponents(unsigned char* volume, const Grid& grid, std::size_t syst
         c.low[a] = std::min(c.low[a], p[a]);
         c.high[a] = std::max(c.high[a], p[a]);
       }
-      SkeletonVoxel v{i, 0.0f, 0.0f, 0.0f, distance2[i]};
+      SkeletonVoxel v{i, 0.0f, 0.0f, 0.0f, 0.0f};
       auto r = records.find(i);
       if (r != records.end())
       {
@@ -372,37 +373,51 @@ Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const st
     if (sr.components.objectVoxels == 0)
       continue;
 
-    announce("distance map", "distance map of " + std::to_string(sr.components.objectVoxels) + " vessel voxels" +
-                               label);
-    std::vector<float> distance2 = squaredDistanceMap(m, grid);
+    // The mask as bits for the distance map, which is computed once the
+    // skeletonizer and its volume are gone (they need not share the memory).
+    std::vector<bool> bits(n);
+    for (std::size_t i = 0; i < n; ++i)
+      bits[i] = m[i] != 0;
 
     announce("skeletonize", "skeletonizing " + std::to_string(sr.components.objectVoxels) + " vessel voxels" + label);
-    // The 8-bit mask is the skeletonizer's volume (thinned in place); we free it.
-    zorvIpPicDescriptor* volumePic = mask.release();
-    Pic volumeOwner(volumePic);
-    std::unique_ptr<SelleSkeletonizer> skeletonizer;
-    if (options.cleaningIterations >= 0)
-      skeletonizer.reset(new CleaningSelleSkeletonizer(volumePic, options.manyNeighboursFirst,
-                                                       static_cast<unsigned>(options.cleaningIterations), true));
-    else
-      skeletonizer.reset(new SelleSkeletonizer(volumePic, options.manyNeighboursFirst, true));
-    skeletonizer->setVolumeVoxelSizeX(static_cast<float>(grid.spacing[0]));
-    skeletonizer->setVolumeVoxelSizeY(static_cast<float>(grid.spacing[1]));
-    skeletonizer->setVolumeVoxelSizeZ(static_cast<float>(grid.spacing[2]));
-    skeletonizer->skeletonize();
-    unsigned char* thinned = static_cast<unsigned char*>(volumePic->data);
-    std::unordered_map<std::size_t, const DistancePoint3D*> records;
-    for (const DistancePoint3D* r : *skeletonizer->getSkeletalVoxels())
-      records[grid.index(static_cast<std::size_t>(r->getX()), static_cast<std::size_t>(r->getY()),
-                         static_cast<std::size_t>(r->getZ()))] = r;
-    for (std::size_t i = 0; i < n; ++i)
-      if (thinned[i] == 1)
-      {
-        ++sr.skeletonVoxels;
-        if (skeleton)
-          (*skeleton)[i] = 1;
-      }
-    collectComponents(thinned, grid, s, records, distance2, components);
+    const std::size_t firstComponent = components.size();
+    {
+      // The 8-bit mask is the skeletonizer's volume (thinned in place); we free it.
+      zorvIpPicDescriptor* volumePic = mask.release();
+      Pic volumeOwner(volumePic);
+      std::unique_ptr<SelleSkeletonizer> skeletonizer;
+      if (options.cleaningIterations >= 0)
+        skeletonizer.reset(new CleaningSelleSkeletonizer(volumePic, options.manyNeighboursFirst,
+                                                         static_cast<unsigned>(options.cleaningIterations), true));
+      else
+        skeletonizer.reset(new SelleSkeletonizer(volumePic, options.manyNeighboursFirst, true));
+      skeletonizer->setVolumeVoxelSizeX(static_cast<float>(grid.spacing[0]));
+      skeletonizer->setVolumeVoxelSizeY(static_cast<float>(grid.spacing[1]));
+      skeletonizer->setVolumeVoxelSizeZ(static_cast<float>(grid.spacing[2]));
+      skeletonizer->skeletonize();
+      unsigned char* thinned = static_cast<unsigned char*>(volumePic->data);
+      std::unordered_map<std::size_t, const DistancePoint3D*> records;
+      for (const DistancePoint3D* r : *skeletonizer->getSkeletalVoxels())
+        records[grid.index(static_cast<std::size_t>(r->getX()), static_cast<std::size_t>(r->getY()),
+                           static_cast<std::size_t>(r->getZ()))] = r;
+      for (std::size_t i = 0; i < n; ++i)
+        if (thinned[i] == 1)
+        {
+          ++sr.skeletonVoxels;
+          if (skeleton)
+            (*skeleton)[i] = 1;
+        }
+      collectComponents(thinned, grid, s, records, components);
+    }
+
+    announce("distance map", "distance map of " + std::to_string(sr.components.objectVoxels) + " vessel voxels" +
+                               label);
+    {
+      const std::vector<float> distance2 = squaredDistanceMap(bits, grid);
+      for (std::size_t c = firstComponent; c < components.size(); ++c)
+        for (SkeletonVoxel& v : components[c].voxels)
+          v.radius2 = distance2[v.index];
+    }
   }
 
   if (options.hasStart)
@@ -417,6 +432,8 @@ Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const st
   Forest forest;
   forest.grid = grid;
   int nextId = 1;
+  const double diagonal = std::sqrt(grid.spacing[0] * grid.spacing[0] + grid.spacing[1] * grid.spacing[1] +
+                                    grid.spacing[2] * grid.spacing[2]);
   for (Component& c : components)
   {
     TreeInfo info;
@@ -440,6 +457,11 @@ Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const st
       RelevanceVesselTreeCleaner cleaner(options.relevance, options.keepCycles);
       cleaner.cleanTree(tree);
     }
+    // A vessel parent joined to its one child as its own parent keeps the
+    // child's cyclic id, and a removed or joined target leaves a dangling one.
+    const CycleRepair repair = repairCycles(tree, diagonal * 1.001);
+    info.cyclesRedirected = repair.redirected;
+    info.cyclesCleared = repair.cleared;
     renumber(tree, nextId);
     ++rep.systems[c.system].trees;
     forest.trees.push_back(tree);

@@ -14,7 +14,8 @@
 //  4. every 26-connected skeleton component becomes a tree: the library's
 //     BreadthFirstTreeExtractor on the component alone, rooted at the inlet
 //     (below);
-//  5. spur removal (SpurPruner.h), then RelevanceVesselTreeCleaner.
+//  5. spur removal (SpurPruner.h), then RelevanceVesselTreeCleaner;
+//  6. cyclic ids the cleaning left dangling repaired (Cycles.h).
 // Trees are ordered by system, then by skeleton voxels (largest first);
 // vessel ids are renumbered to be unique across the forest, cyclic ids with
 // them; each vessel's type is its system's.

@@ -6,9 +6,11 @@
 //   DistanceMap.h       exact Euclidean distance map, anisotropic voxels
 //   ForestAnalysis.h    segmentation -> forest of vessel trees (analyzeForest)
 //   SpurPruner.h        removal of short terminal branches
+//   Cycles.h            cyclic ids kept true after cleaning
 //   Forest.h            the forest, its per-tree facts, reading and writing
 // Everything lives in namespace ramulus::analysis.
 
+#include "analysis/Cycles.h"
 #include "analysis/DistanceMap.h"
 #include "analysis/ExtractionLimits.h"
 #include "analysis/Forest.h"

@@ -29,8 +29,23 @@ std::string triple(const std::array<double, 3>& p)
   return text.str();
 }
 
+}
+
+namespace
+{
+an::Grid gridOf(const ImageGeometry& geometry)
+{
+  an::Grid grid;
+  grid.size = geometry.size;
+  grid.spacing = geometry.spacing;
+  grid.origin = geometry.origin;
+  grid.direction = geometry.direction;
+  return grid;
+}
+}
+
 // "portal=1,hepatic=2" -> systems typed PORTA and HEPA.
-std::vector<an::VesselSystem> parseSystems(const std::string& text)
+std::vector<an::VesselSystem> AnalyzeCommand::parseSystems(const std::string& text)
 {
   std::vector<an::VesselSystem> systems;
   std::istringstream list(text);
@@ -60,7 +75,6 @@ std::vector<an::VesselSystem> parseSystems(const std::string& text)
   if (systems.empty())
     throw UserError("--systems expects NAME=LABEL items, e.g. portal=1,hepatic=2");
   return systems;
-}
 }
 
 const char* AnalyzeCommand::help()
@@ -142,28 +156,14 @@ const char* AnalyzeCommand::help()
          "Vessel ids are unique across the forest; a cyclic id always names a vessel in the files.\n";
 }
 
-AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress& progress, StageTimes& times)
+std::array<double, 3> AnalyzeCommand::startIndex(const Options& options, const ImageGeometry& geometry)
 {
-  Result result;
-  times.start("read");
-  // Outputs checked before any work; the folder is locked while we run.
-  OutputSet outputs;
-  outputs.expectFolder(options.outFolder);
-  // The geometry first: a start point outside the image fails before the
-  // voxels are read.
-  result.geometry = ImageFile::readGeometry(options.segmentation);
-  const ImageGeometry& geometry = result.geometry;
   std::array<double, 3> start{{0.0, 0.0, 0.0}};
   if (options.hasStart)
     for (int i = 0; i < 3; ++i)
       start[i] = static_cast<double>(options.start[i]);
-  an::Grid grid;
-  grid.size = geometry.size;
-  grid.spacing = geometry.spacing;
-  grid.origin = geometry.origin;
-  grid.direction = geometry.direction;
   if (options.hasStartMm)
-    start = grid.indexFromPhysical(options.startMm);
+    start = gridOf(geometry).indexFromPhysical(options.startMm);
   if (options.hasStart || options.hasStartMm)
     for (int i = 0; i < 3; ++i)
       if (!(start[i] > -0.5 && start[i] < static_cast<double>(geometry.size[i]) - 0.5))
@@ -172,33 +172,96 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
                                             : triple(start)) +
                         " lies outside the image of " + std::to_string(geometry.size[0]) + " x " +
                         std::to_string(geometry.size[1]) + " x " + std::to_string(geometry.size[2]) + " voxels");
+  return start;
+}
 
+ramulus::analysis::Selection AnalyzeCommand::selectionOf(const Options& options)
+{
   an::Selection selection = options.selection;
   if (options.hasThreshold)
   {
     selection.mode = an::Selection::Threshold;
     selection.threshold = options.threshold;
   }
-  const std::vector<an::VesselSystem> systems = selection.resultingSystems();
-  std::vector<std::uint8_t> systemIndex(geometry.voxelCount());
+  return selection;
+}
+
+template <typename T>
+void AnalyzeCommand::selectSystems(const Options& options, const T* voxels, std::size_t count,
+                                   std::vector<std::uint8_t>& systemIndex, std::vector<std::size_t>& perSystem)
+{
+  systemIndex.resize(count);
+  try
+  {
+    an::selectSystems(voxels, count, selectionOf(options), systemIndex.data(), perSystem);
+  }
+  catch (const an::SelectionError& e)
+  {
+    throw UserError("'" + options.segmentation + "' " + e.what() +
+                    "; give --threshold T to count voxels with a value of at least T as vessel, or --label / "
+                    "--systems for a label image");
+  }
+}
+
+template void AnalyzeCommand::selectSystems(const Options&, const std::uint8_t*, std::size_t,
+                                            std::vector<std::uint8_t>&, std::vector<std::size_t>&);
+template void AnalyzeCommand::selectSystems(const Options&, const std::uint16_t*, std::size_t,
+                                            std::vector<std::uint8_t>&, std::vector<std::size_t>&);
+template void AnalyzeCommand::selectSystems(const Options&, const std::int16_t*, std::size_t,
+                                            std::vector<std::uint8_t>&, std::vector<std::size_t>&);
+template void AnalyzeCommand::selectSystems(const Options&, const std::int32_t*, std::size_t,
+                                            std::vector<std::uint8_t>&, std::vector<std::size_t>&);
+template void AnalyzeCommand::selectSystems(const Options&, const float*, std::size_t, std::vector<std::uint8_t>&,
+                                            std::vector<std::size_t>&);
+template void AnalyzeCommand::selectSystems(const Options&, const double*, std::size_t, std::vector<std::uint8_t>&,
+                                            std::vector<std::size_t>&);
+
+AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress& progress, StageTimes& times)
+{
+  times.start("read");
+  // Outputs checked before any work; the folder is locked while we run.
+  OutputSet outputs;
+  outputs.expectFolder(options.outFolder);
+  // The geometry first: a start point outside the image fails before the
+  // voxels are read.
+  const ImageGeometry geometry = ImageFile::readGeometry(options.segmentation);
+  startIndex(options, geometry);
+  std::vector<std::uint8_t> systemIndex;
   std::vector<std::size_t> perSystem;
+  ImageGeometry read = geometry;
   {
     ProgressStep step(progress, "reading " + options.segmentation);
     // In the stored type: an 8-bit segmentation stays 8-bit in memory.
     ImageFile::readVoxelsOf<std::uint8_t, std::uint16_t, std::int16_t, std::int32_t, float, double>(
-      options.segmentation, result.geometry, [&](const auto* voxels) {
-      try
-      {
-        an::selectSystems(voxels, geometry.voxelCount(), selection, systemIndex.data(), perSystem);
-      }
-      catch (const an::SelectionError& e)
-      {
-        throw UserError("'" + options.segmentation + "' " + e.what() +
-                        "; give --threshold T to count voxels with a value of at least T as vessel, or --label / "
-                        "--systems for a label image");
-      }
-    });
+      options.segmentation, read, [&](const auto* voxels) {
+        selectSystems(options, voxels, geometry.voxelCount(), systemIndex, perSystem);
+      });
   }
+  std::vector<unsigned char> skeleton;
+  Result result = analyzeSelected(options, read, systemIndex, perSystem, progress, times, skeleton);
+
+  times.start("write");
+  {
+    ProgressStep step(progress, "writing results");
+    writeOutputs(result, skeleton, options.outFolder, options.segmentation,
+                 ImageFile::singleFileExtension(ImageFile::extension(options.segmentation)), outputs);
+    outputs.commit();
+  }
+  times.stop();
+  return result;
+}
+
+AnalyzeCommand::Result AnalyzeCommand::analyzeSelected(const Options& options, const ImageGeometry& geometry,
+                                                       std::vector<std::uint8_t>& systemIndex,
+                                                       const std::vector<std::size_t>& perSystem, Progress& progress,
+                                                       StageTimes& times, std::vector<unsigned char>& skeleton)
+{
+  Result result;
+  result.geometry = geometry;
+  const std::array<double, 3> start = startIndex(options, geometry);
+  const an::Grid grid = gridOf(geometry);
+  const an::Selection selection = selectionOf(options);
+  const std::vector<an::VesselSystem> systems = selection.resultingSystems();
   for (std::size_t k : perSystem)
     result.objectVoxels += k;
   if (result.objectVoxels == 0)
@@ -221,7 +284,6 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
   analysis.relevance = options.relevance;
   analysis.keepCycles = options.keepCycles;
 
-  std::vector<unsigned char> skeleton;
   an::Forest forest;
   {
     std::unique_ptr<ProgressStep> step;
@@ -264,31 +326,28 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
     AnnotateCommand::annotate(result.trees, geometry, options.annotation);
   }
 
-  times.start("write");
-  {
-    ProgressStep step(progress, "writing results");
-    result.tree = LibraryBridge::flattenForest(result.trees, geometry);
-    const std::string& dir = options.outFolder;
-    result.treeFile = FileSystem::join(dir, "tree.txt");
-    result.vtpFile = FileSystem::join(dir, "centrelines.vtp");
-    result.csvFile = FileSystem::join(dir, "vessels.csv");
-    result.swcFile = FileSystem::join(dir, "tree.swc");
-    result.graphMlFile = FileSystem::join(dir, "tree.graphml");
-    result.skeletonFile = FileSystem::join(
-      dir, "skeleton" + ImageFile::singleFileExtension(ImageFile::extension(options.segmentation)));
-    FlatTreeWriters::writeVtp(result.tree, outputs.stage(result.vtpFile));
-    FlatTreeWriters::writeCsv(result.tree, outputs.stage(result.csvFile));
-    FlatTreeWriters::writeSwc(result.tree, outputs.stage(result.swcFile), options.segmentation);
-    FlatTreeWriters::writeGraphMl(result.tree, outputs.stage(result.graphMlFile));
-    ImageFile::write(outputs.stage(result.skeletonFile), geometry, skeleton.data());
-    // The text forest staged last: it is the set's key, so a tree file is
-    // only there with everything that belongs to it.
-    TreeFile::writeGeometry(geometry, outputs.stage(TreeFile::geometryPath(result.treeFile)));
-    TreeFile::writeForest(result.trees, outputs.stage(result.treeFile));
-    outputs.commit();
-  }
-  times.stop();
   return result;
+}
+
+void AnalyzeCommand::writeOutputs(Result& result, const std::vector<unsigned char>& skeleton, const std::string& dir,
+                                  const std::string& source, const std::string& skeletonExtension, OutputSet& outputs)
+{
+  result.tree = LibraryBridge::flattenForest(result.trees, result.geometry);
+  result.treeFile = FileSystem::join(dir, "tree.txt");
+  result.vtpFile = FileSystem::join(dir, "centrelines.vtp");
+  result.csvFile = FileSystem::join(dir, "vessels.csv");
+  result.swcFile = FileSystem::join(dir, "tree.swc");
+  result.graphMlFile = FileSystem::join(dir, "tree.graphml");
+  result.skeletonFile = FileSystem::join(dir, "skeleton" + skeletonExtension);
+  FlatTreeWriters::writeVtp(result.tree, outputs.stage(result.vtpFile));
+  FlatTreeWriters::writeCsv(result.tree, outputs.stage(result.csvFile));
+  FlatTreeWriters::writeSwc(result.tree, outputs.stage(result.swcFile), source);
+  FlatTreeWriters::writeGraphMl(result.tree, outputs.stage(result.graphMlFile));
+  ImageFile::write(outputs.stage(result.skeletonFile), result.geometry, skeleton.data());
+  // The text forest staged last: it is the set's key, so a tree file is
+  // only there with everything that belongs to it.
+  TreeFile::writeGeometry(result.geometry, outputs.stage(TreeFile::geometryPath(result.treeFile)));
+  TreeFile::writeForest(result.trees, outputs.stage(result.treeFile));
 }
 
 void AnalyzeCommand::printSummary(const Result& r, std::ostream& out)

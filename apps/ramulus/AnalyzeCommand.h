@@ -9,9 +9,11 @@
 #include <Ramulus/analysis/ForestAnalysis.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+class OutputSet;
 class Progress;
 
 // `ramulus analyze`: segmentation -> vessel systems -> skeleton -> one tree per
@@ -63,8 +65,36 @@ public:
 
   static const char* help();
   static int run(int argc, char** argv);
+  // The whole command: read, analyse, write.
   static Result analyze(const Options& options, Progress& progress, StageTimes& times);
+
+  // Its steps, for callers that hold the voxels in memory (the Python
+  // package). startIndex checks the start point against the image (UserError)
+  // and gives it in continuous voxel indices; selectSystems maps voxel values
+  // to system indices (UserError for values that do not fit the options);
+  // analyzeSelected runs the analysis (systemIndex is released) and fills
+  // `skeleton` with the 0/1 skeleton of all systems.
+  static std::array<double, 3> startIndex(const Options& options, const ImageGeometry& geometry);
+  static ramulus::analysis::Selection selectionOf(const Options& options);
+  template <typename T>
+  static void selectSystems(const Options& options, const T* voxels, std::size_t count,
+                            std::vector<std::uint8_t>& systemIndex, std::vector<std::size_t>& perSystem);
+  static Result analyzeSelected(const Options& options, const ImageGeometry& geometry,
+                                std::vector<std::uint8_t>& systemIndex, const std::vector<std::size_t>& perSystem,
+                                Progress& progress, StageTimes& times, std::vector<unsigned char>& skeleton);
   static void printSummary(const Result& result, std::ostream& out);
+
+  // Stages the files of a result in `folder` into `outputs` (the caller
+  // commits them): centrelines.vtp, vessels.csv, tree.swc, tree.graphml, the
+  // skeleton as "skeleton" + skeletonExtension (e.g. ".nii.gz"), the
+  // geometry sidecar and tree.txt; fills in the file names and result.tree.
+  // `source` names the segmentation in the SWC header.
+  static void writeOutputs(Result& result, const std::vector<unsigned char>& skeleton, const std::string& folder,
+                           const std::string& source, const std::string& skeletonExtension, OutputSet& outputs);
+
+  // The vessel systems of a --systems list (NAME=LABEL,...); UserError for a
+  // bad list.
+  static std::vector<ramulus::analysis::VesselSystem> parseSystems(const std::string& text);
 };
 
 #endif

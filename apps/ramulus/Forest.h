@@ -1,13 +1,11 @@
 #ifndef RAMULUS_APP_FOREST_H
 #define RAMULUS_APP_FOREST_H
 
-#include "TextFile.h"
 #include "TreeFile.h"
 
 #include <Ramulus/Ramulus.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,16 +15,12 @@ namespace forest
 {
 inline std::vector<ArVesselTree> read(const std::string& path)
 {
-  return {TreeFile::read(path)};
+  return TreeFile::readForest(path);
 }
 
-// The tree texts one after another, tree 0 first.
 inline void write(const std::vector<ArVesselTree>& trees, const std::string& path)
 {
-  std::ostringstream text;
-  for (ArVesselTree tree : trees) // the library's writer takes a non-const handle
-    text << tree;
-  TextFile::write(path, text.str());
+  TreeFile::writeForest(trees, path);
 }
 
 // Samples every tree of the forest with one selection rule and lists the

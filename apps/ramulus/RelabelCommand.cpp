@@ -1,6 +1,7 @@
 #include "RelabelCommand.h"
 
 #include "Arguments.h"
+#include "Forest.h"
 #include "ImageFile.h"
 #include "LibraryBridge.h"
 #include "StagedOutputs.h"
@@ -10,6 +11,7 @@
 
 #include <Ramulus/Ramulus.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -17,15 +19,48 @@
 
 namespace
 {
-AbstractRelabelingRule* makeRule(const std::string& by, ArVesselTree tree)
+void checkRule(const std::string& by)
 {
+  if (by != "segment" && by != "type" && by != "resection")
+    throw UserError("--by must be segment, type or resection; got '" + by + "'");
+}
+
+// The library's rules read one tree; a forest's vessels (unique ids across
+// its trees) get the same labels from one table over all of them.
+class ForestRelabelingRule : public AbstractRelabelingRule
+{
+public:
+  ForestRelabelingRule(const std::vector<VesselRow>& vessels, const std::string& by)
+  {
+    for (const VesselRow& v : vessels)
+    {
+      if (static_cast<std::size_t>(v.id) >= m_labels.size())
+        m_labels.resize(v.id + 1, 0);
+      m_labels[v.id] = by == "segment" ? v.segmentCode : by == "type" ? v.type + 1 : v.resectionCode;
+    }
+  }
+  unsigned int getNewLabel(const unsigned int& id) const override
+  {
+    if (id >= m_labels.size())
+      throw std::runtime_error("vessel id " + std::to_string(id) + " is not in the forest");
+    return static_cast<unsigned int>(m_labels[id]);
+  }
+
+private:
+  std::vector<int> m_labels;
+};
+
+AbstractRelabelingRule* makeRule(const std::string& by, const std::vector<ArVesselTree>& trees,
+                                 const std::vector<VesselRow>& vessels)
+{
+  checkRule(by);
+  if (trees.size() != 1)
+    return new ForestRelabelingRule(vessels, by);
   if (by == "segment")
-    return new IdToSegmentRelabelingRule(tree);
+    return new IdToSegmentRelabelingRule(trees.front());
   if (by == "type")
-    return new IdToTypeRelabelingRule(tree);
-  if (by == "resection")
-    return new IdToResectionStatusRelabelingRule(tree);
-  throw UserError("--by must be segment, type or resection; got '" + by + "'");
+    return new IdToTypeRelabelingRule(trees.front());
+  return new IdToResectionStatusRelabelingRule(trees.front());
 }
 }
 
@@ -50,10 +85,16 @@ void RelabelCommand::relabel(const std::string& idsPath, const std::string& tree
 {
   StagedOutputs outputs;
   outputs.expect(outPath, OutputSet::Kind::Image);
-  ArVesselTree tree = TreeFile::read(treePath);
-  std::unique_ptr<AbstractRelabelingRule> rule(makeRule(by, tree));
+  const std::vector<ArVesselTree> trees = forest::read(treePath);
+  const std::vector<VesselRow> vessels = TerritoryTable::collect(trees);
+  // The rules build a table indexed by vessel id: ids beyond the 16-bit
+  // volume would only make it huge.
+  TerritoryTable::checkIds(vessels, treePath);
+  std::unique_ptr<AbstractRelabelingRule> rule(makeRule(by, trees, vessels));
   ImageGeometry geometry = ImageFile::readGeometry(idsPath);
-  const int maximumId = LibraryBridge::maximumVesselId(tree);
+  int maximumId = -1;
+  for (const VesselRow& v : vessels)
+    maximumId = std::max(maximumId, v.id);
   LibraryBridge::Descriptor pic = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 16);
   unsigned short* voxels = static_cast<unsigned short*>(pic->data);
   // Every id is checked against the tree first, so the library's relabeling
@@ -113,8 +154,7 @@ int RelabelCommand::run(int argc, char** argv)
   if (args.positional().size() != 1)
     throw UserError("expected one IDS volume (see 'ramulus relabel --help')");
   const std::string by = args.required("by");
-  if (by != "segment" && by != "type" && by != "resection")
-    throw UserError("--by must be segment, type or resection; got '" + by + "'");
+  checkRule(by);
   relabel(args.positional().front(), args.required("tree"), by, args.required("out"));
   if (!args.has("quiet"))
     std::cout << "written " << args.required("out") << "\n";

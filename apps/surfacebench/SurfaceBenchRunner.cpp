@@ -1,5 +1,7 @@
 #include "SurfaceBenchRunner.h"
 
+#include "SurfaceBenchReport.h"
+
 #include <SurfaceBenchValidation.h>
 #include <zeblog.h>
 #include <zorvDataStorage.h>
@@ -31,6 +33,11 @@ const char* const Help =
   "  --rectified         use the masks for rectified image coordinates (<N>_MASK_REC_eval.png)\n"
   "  --save-surfaces     save each triangulated reconstruction as <N>_SURFACE.stl in its data-set folder\n"
   "  --max-points N      skip a data set that keeps more than N points (default 20000000)\n"
+  "  --report DIR        write pictures of the error to DIR: per data set the points coloured by their\n"
+  "                      distance to the CT surface (DIR/F/N_distance.png), a histogram of the distances\n"
+  "                      (N_histogram.png), the points with their distances as VTK point data\n"
+  "                      (N_distances.vtp, array \"Distance\" in mm) and one page DIR/index.md with the\n"
+  "                      statistics; without a display an Xvfb server is started for the pictures\n"
   "  -h, --help          show this text\n"
   "\n"
   "The reference folder is one criterion folder or a folder that holds several. Criterion folders are\n"
@@ -67,7 +74,8 @@ const char* const Help =
   "  2  wrong arguments\n"
   "  3  some data sets were skipped (listed on standard error with the reason), a folder has no\n"
   "     mapping.csv, or a surface asked for could not be saved\n"
-  "  4  a result file could not be written (the rows of that folder are lost, earlier rows are kept)\n";
+  "  4  a result file could not be written (the rows of that folder are lost, earlier rows are kept)\n"
+  "  5  the report (--report) is incomplete (what is missing is said on standard error)\n";
 
 bool isDirectory(const std::string& path)
 {
@@ -198,6 +206,7 @@ int reportProblems(std::ostream& out, std::ostream& err, const ValidationOutcome
 int runHeadless(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal)
 {
   ValidationInputs inputs;
+  std::string reportDir;
   std::vector<std::string> folders;
   for (int i = 1; i < argc; ++i)
   {
@@ -217,6 +226,16 @@ int runHeadless(int argc, const char* const* argv, std::ostream& out, std::ostre
         return 2;
       }
       inputs.maxPoints = limit;
+    }
+    else if (argument == "--report")
+    {
+      if (i + 1 >= argc || std::string(argv[i + 1]).empty())
+      {
+        err << "surfacebench: --report needs a folder\n" << Usage << std::flush;
+        return 2;
+      }
+      reportDir = argv[++i];
+      inputs.keepDetails = true;
     }
     else if (argument == "-h" || argument == "--help")
     {
@@ -288,7 +307,16 @@ int runHeadless(int argc, const char* const* argv, std::ostream& out, std::ostre
     return 1;
   }
   printSummary(out, outcome);
-  const int code = reportProblems(out, err, outcome);
+  int code = reportProblems(out, err, outcome);
+  if (!reportDir.empty())
+  {
+    const ReportOutcome report = writeReport(outcome, reportDir);
+    for (const std::string& problem : report.problems)
+      err << "surfacebench: report: " << problem << "\n";
+    out << "surfacebench: report in " << report.page << "\n";
+    if (!report.complete && code == 0)
+      code = 5;
+  }
   out.flush();
   err.flush();
   return code;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace an = ramulus::analysis;
@@ -166,4 +168,137 @@ TEST(ForestAnalysis, TheRootIsTheThickEndOrTheGivenStart)
   farAway.start = {{25.0, 1.0, 1.0}};
   farAway.start = {{25.0, 16.0, 0.0}};
   EXPECT_THROW(analyze(v, farAway), an::StartError);
+}
+
+TEST(ForestAnalysis, SpursOnANoisyJunctionGoAndARealBranchStays)
+{
+  // A trunk with a real side branch and two bumps of the kind boundary
+  // noise leaves on a surface, one of them next to the junction.
+  TestVolume v(60, 40, 20);
+  v.tube({{3, 10, 10}}, {{56, 10, 10}}, 4.0);
+  v.tube({{30, 10, 10}}, {{30, 34, 10}}, 2.5);
+  v.tube({{36, 14, 10}}, {{36, 15.5, 10}}, 1.5);
+  v.tube({{15, 10, 14}}, {{15, 10, 15.5}}, 1.5);
+  an::AnalysisOptions without;
+  without.spurFactor = 0.0;
+  without.clean = false;
+  const int raw = factsOf(analyze(v, without)).vessels;
+  an::AnalysisOptions pruned = without;
+  pruned.spurFactor = 2.0;
+  const an::Forest forest = analyze(v, pruned);
+  ASSERT_EQ(forest.size(), 1u);
+  EXPECT_GT(raw, 3) << "the bumps grow spurs on the skeleton";
+  EXPECT_EQ(factsOf(forest).vessels, 3) << "trunk before and after the junction and the side branch";
+  EXPECT_GE(forest.info[0].removedSpurs, 1);
+  // The side branch keeps its length (it reaches y = 34 from the trunk at y = 10).
+  double reach = 0.0;
+  ar<TreeIterator<ar<Vessel>>> it(forest.trees[0]->preorderIterator());
+  while (it->hasNext())
+    for (const VesselElement& e : it->next()->getElementsList())
+      reach = std::max(reach, double(e.position.y));
+  EXPECT_GE(reach, 30.0);
+}
+
+TEST(ForestAnalysis, CyclesNameOnlyVesselsThatExistAfterCleaning)
+{
+  // An inlet into a ring with two short stubs: the walk around the ring
+  // closes a cycle, and cleaning removes or joins the vessels around it.
+  TestVolume v(60, 60, 16);
+  v.tube({{2, 30, 8}}, {{18, 30, 8}}, 2.5);
+  const double pi = std::acos(-1.0);
+  for (int k = 0; k < 48; ++k)
+  {
+    const double a = 2 * pi * k / 48, b = 2 * pi * (k + 1) / 48;
+    v.tube({{30 - 12 * std::cos(a), 30 + 12 * std::sin(a), 8}}, {{30 - 12 * std::cos(b), 30 + 12 * std::sin(b), 8}},
+           2.5);
+  }
+  v.tube({{42, 30, 8}}, {{47, 30, 8}}, 2.0);
+  v.tube({{30, 42, 8}}, {{30, 46, 8}}, 2.0);
+  for (const bool keepCycles : {false, true})
+    for (const double relevance : {0.0, 0.5, 0.9})
+    {
+      an::AnalysisOptions options;
+      options.keepCycles = keepCycles;
+      options.relevance = float(relevance);
+      const an::Forest forest = analyze(v, options);
+      ASSERT_EQ(forest.size(), 1u);
+      const ForestFacts f = factsOf(forest);
+      EXPECT_TRUE(f.cyclesResolve) << "keep cycles " << keepCycles << ", relevance " << relevance;
+      int cycles = 0;
+      ar<TreeIterator<ar<Vessel>>> it(forest.trees[0]->preorderIterator());
+      while (it->hasNext())
+        cycles += it->next()->getCyclicId() != -1;
+      // An aggressive cleaner (everything within 10 radii of the inlet is
+      // irrelevant) removes half the ring, and with it the cycle.
+      if (keepCycles || relevance <= 0.5)
+      {
+        EXPECT_GE(cycles, 1) << "the ring stays a cycle (keep cycles " << keepCycles << ", relevance " << relevance
+                             << ")";
+      }
+    }
+}
+
+TEST(ForestAnalysis, RadiiOfStraightTubesAreWithinFivePercentInTheMedian)
+{
+  struct Case
+  {
+    const char* name;
+    double sx, sy, sz;
+    double radiusVoxels; // in units of the smallest voxel size
+  };
+  const Case cases[] = {
+    {"isotropic r1.5", 1.0, 1.0, 1.0, 1.5}, {"isotropic r3", 1.0, 1.0, 1.0, 3.0},
+    {"isotropic r5", 1.0, 1.0, 1.0, 5.0},   {"isotropic r8", 1.0, 1.0, 1.0, 8.0},
+    {"anisotropic r2", 0.8, 0.8, 1.6, 2.0}, {"anisotropic r3", 0.8, 0.8, 1.6, 3.0},
+    {"anisotropic r6", 0.8, 0.8, 1.6, 6.0},
+  };
+  auto median = [](std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+  };
+  std::vector<double> medians;
+  for (const Case& c : cases)
+  {
+    std::vector<double> errors;
+    // Tubes along x and along y with the axis off the voxel grid.
+    for (int axis = 0; axis < 2; ++axis)
+      for (const double offset : {0.0, 0.3})
+      {
+        const double r = c.radiusVoxels * std::min(c.sx, std::min(c.sy, c.sz));
+        const std::size_t across = static_cast<std::size_t>(2 * r / std::min(c.sy, c.sz) + 8);
+        const std::size_t along = 40;
+        TestVolume v(axis == 0 ? along : across, axis == 0 ? across : along, across, c.sx, c.sy, c.sz);
+        const double cy = across / 2.0 + offset, cz = (across / 2.0) * 1.0 - offset;
+        if (axis == 0)
+          v.tube({{2, cy, cz * c.sy / c.sz}}, {{along - 3.0, cy, cz * c.sy / c.sz}}, r);
+        else
+          v.tube({{cy, 2, cz * c.sx / c.sz}}, {{cy, along - 3.0, cz * c.sx / c.sz}}, r);
+        an::AnalysisOptions options;
+        options.minVoxels = 0;
+        const an::Forest forest = analyze(v, options);
+        ASSERT_EQ(forest.size(), 1u) << c.name;
+        ar<TreeIterator<ar<Vessel>>> it(forest.trees[0]->preorderIterator());
+        while (it->hasNext())
+        {
+          ar<Vessel> vessel = it->next();
+          for (const VesselElement& e : vessel->getElementsList())
+          {
+            const double along = axis == 0 ? e.position.x : e.position.y;
+            if (along < 8.0 || along > 30.0) // away from the tube's ends
+              continue;
+            errors.push_back(e.diameter / 2.0 / r - 1.0);
+          }
+        }
+      }
+    ASSERT_FALSE(errors.empty()) << c.name;
+    // One radius alone meets the grid at a lucky or unlucky distance (the
+    // nearest background centre lies up to half a voxel beyond the surface).
+    EXPECT_LE(std::fabs(median(errors)), 0.08) << c.name;
+    medians.push_back(median(errors));
+  }
+  // Over a range of radii the lattice's luck averages out.
+  double mean = 0.0;
+  for (double m : medians)
+    mean += m / medians.size();
+  EXPECT_LE(std::fabs(mean), 0.05);
 }

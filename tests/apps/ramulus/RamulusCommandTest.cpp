@@ -140,6 +140,37 @@ const BadInputCase badInputs[] = {
                                      "--out", "@/out.nii.gz"};
    },
    nullptr},
+  {"PhantomFlipsAboveOne",
+   [](const ScratchFolder&) {
+     return std::vector<std::string>{"phantom", "--out", "@/out", "--size", "16", "--surface-flips", "1.5"};
+   },
+   "ramulus phantom: --surface-flips must be a probability from 0 to 1"},
+  {"RelevanceOfOne",
+   [](const ScratchFolder& f) {
+     writeTube(f, "seg.nii.gz");
+     return std::vector<std::string>{"analyze", "@/seg.nii.gz", "--relevance", "1", "--out", "@/out"};
+   },
+   "ramulus analyze: --relevance must be at least 0 and below 1 (a side branch is kept when it reaches beyond "
+   "r / (1 - T)); got 1"},
+  {"StartAwayFromTheVessels",
+   [](const ScratchFolder& f) {
+     writeTube(f, "seg.nii.gz");
+     return std::vector<std::string>{"analyze", "@/seg.nii.gz", "--start", "6,0,0", "--out", "@/out"};
+   },
+   nullptr},
+  {"UnknownVesselSystem",
+   [](const ScratchFolder& f) {
+     writeTube(f, "seg.nii.gz");
+     return std::vector<std::string>{"analyze", "@/seg.nii.gz", "--systems", "artery=1", "--out", "@/out"};
+   },
+   "ramulus analyze: --systems expects NAME=LABEL items with NAME portal or hepatic, e.g. portal=1,hepatic=2; got "
+   "'artery=1'"},
+  {"LabelNotInTheImage",
+   [](const ScratchFolder& f) {
+     writeTube(f, "seg.nii.gz");
+     return std::vector<std::string>{"analyze", "@/seg.nii.gz", "--label", "5", "--out", "@/out"};
+   },
+   "ramulus analyze: '@/seg.nii.gz' holds no vessel voxels (none has the selected labels)"},
   {"UnknownOption", [](const ScratchFolder&) { return std::vector<std::string>{"analyze", "--fast"}; },
    "ramulus analyze: unknown option '--fast' (see 'ramulus analyze --help')"},
 };

@@ -196,13 +196,8 @@ protected:
 
 TEST_F(RamulusPlanning, AnnotatedTerritoriesAddUpAndRelabelReproducesTheSegmentMap)
 {
-  // Until the forest file holds several trees, the two systems form one tree:
-  // the hepatic vessel hangs below the portal root.
-  std::vector<VesselSpec> rows = portalRows();
-  VesselSpec hepatic = hepaticRows().front();
-  hepatic.parent = 0;
-  rows.push_back(hepatic);
-  writeForest(folder.file("tree.txt"), {makeVesselTree(rows)});
+  // The two systems as two trees of one forest file.
+  writeForest(folder.file("tree.txt"), {makeVesselTree(portalRows()), makeVesselTree(hepaticRows())});
 
   const ToolRun annotate =
     runRamulus({"annotate", folder.file("tree.txt"), "--segments", folder.file("segments.nii.gz"), "--resection",
@@ -212,28 +207,31 @@ TEST_F(RamulusPlanning, AnnotatedTerritoriesAddUpAndRelabelReproducesTheSegmentM
   EXPECT_NE(annotate.out.find("4 vessels assigned (1 by a tie)"), std::string::npos) << annotate.out;
   EXPECT_NE(annotate.out.find("1 vessels resected, 3 kept"), std::string::npos) << annotate.out;
 
-  ArVesselTree annotated;
+  ArVesselTree annotated[2];
   {
     std::ifstream in(folder.file("annotated.txt"));
-    in >> annotated;
+    in >> annotated[0] >> annotated[1];
   }
-  ASSERT_TRUE(annotated.get());
+  ASSERT_TRUE(annotated[0].get() && annotated[1].get());
   // id -> type, stored segment code (label + 1), resection status
   const std::map<int, std::array<int, 3>> expected = {
     {1, {{VesselProperties::PORTA, 2, 2}}},
     {2, {{VesselProperties::PORTA, 9, 3}}},
     {3, {{VesselProperties::PORTA, 9, 2}}},
     {10, {{VesselProperties::HEPA, 2, 2}}}};
-  ar<TreeIterator<ar<Vessel>>> it(annotated->preorderIterator());
   int seen = 0;
-  while (it->hasNext())
+  for (int t = 0; t < 2; ++t)
   {
-    ar<Vessel> v = it->next();
-    const VesselProperties& p = v->getProperties();
-    ASSERT_TRUE(expected.count(v->getId())) << v->getId();
-    EXPECT_EQ((std::array<int, 3>{{int(p.type), p.segment, p.resectionStatus}}), expected.at(v->getId()))
-      << "vessel " << v->getId();
-    ++seen;
+    ar<TreeIterator<ar<Vessel>>> it(annotated[t]->preorderIterator());
+    while (it->hasNext())
+    {
+      ar<Vessel> v = it->next();
+      const VesselProperties& p = v->getProperties();
+      ASSERT_TRUE(expected.count(v->getId())) << v->getId();
+      EXPECT_EQ((std::array<int, 3>{{int(p.type), p.segment, p.resectionStatus}}), expected.at(v->getId()))
+        << "vessel " << v->getId();
+      ++seen;
+    }
   }
   EXPECT_EQ(seen, 4);
   EXPECT_TRUE(std::ifstream(folder.file("annotated.txt.geometry")).good());
@@ -269,9 +267,11 @@ TEST_F(RamulusPlanning, AnnotatedTerritoriesAddUpAndRelabelReproducesTheSegmentM
   EXPECT_NEAR(own, tissueMl, 1e-6);
   EXPECT_NEAR(share, 100.0, 1e-6);
   EXPECT_NEAR(totals.at("tissue:"), tissueMl, 1e-9);
-  EXPECT_NEAR(vessels[1].subtreeMl(), tissueMl, 1e-6); // the root's subtree is everything
-  EXPECT_NEAR(vessels[1].subtreeMl(),
-              vessels[1].ownMl() + vessels[2].subtreeMl() + vessels[3].subtreeMl() + vessels[10].subtreeMl(), 1e-6);
+  // Each root's subtree is its tree's territory; both together the tissue.
+  EXPECT_NEAR(vessels[1].subtreeMl() + vessels[10].subtreeMl(), tissueMl, 1e-6);
+  EXPECT_NEAR(vessels[1].subtreeMl(), vessels[1].ownMl() + vessels[2].subtreeMl() + vessels[3].subtreeMl(), 1e-6);
+  EXPECT_EQ(vessels[10].f[3], "1"); // the second tree
+  EXPECT_EQ(vessels[10].f[2], "-1");
   for (int leaf : {2, 3, 10})
     EXPECT_DOUBLE_EQ(vessels[leaf].subtreeMl(), vessels[leaf].ownMl());
   EXPECT_EQ(vessels[2].f[2], "1");
@@ -559,5 +559,119 @@ TEST_F(RamulusPlanning, RefusesMisplacedTreesAndIdsTheVolumeCannotHold)
       << run.err;
     EXPECT_FALSE(std::ifstream(folder.file("ids.nii.gz")).good()) << id;
     EXPECT_FALSE(std::ifstream(folder.file("ids.csv")).good()) << id;
+  }
+  // relabel refuses such a tree as well (its id tables would grow without bound).
+  writeTestImage<unsigned short>(folder.file("some_ids.nii.gz"), {{NX, NY, NZ}},
+                                 std::vector<unsigned short>(NX * NY * NZ, 1), {{1, 1, SZ}});
+  run = runRamulus({"relabel", folder.file("some_ids.nii.gz"), "--tree", folder.file("tree.txt"), "--by", "segment",
+                    "--out", folder.file("out.nii.gz")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("has a vessel with id 0, which the 16-bit vessel-ID volume cannot hold"), std::string::npos)
+    << run.err;
+  EXPECT_FALSE(std::ifstream(folder.file("out.nii.gz")).good());
+}
+
+TEST_F(RamulusPlanning, TwoLabelledSystemsFromAnalyzeToTheTables)
+{
+  // Two touching-free tubes of one label image: portal (1) along x 22..37 at
+  // y 5, hepatic (2) along x 2..17 at y 15. The segment map puts the portal
+  // tube in segment 8 and the hepatic one in segment 1; the plan covers the
+  // portal tube.
+  std::vector<unsigned char> labels = volumeOf([](unsigned x, unsigned y, unsigned z) {
+    const double dz = (z - 5.0) * SZ;
+    if (x >= 22 && x <= 37 && (y - 5.0) * (y - 5.0) + dz * dz <= 4.0)
+      return 1;
+    if (x >= 2 && x <= 17 && (y - 15.0) * (y - 15.0) + dz * dz <= 4.0)
+      return 2;
+    return 0;
+  });
+  writeTestImage<unsigned char>(folder.file("systems.nii.gz"), {{NX, NY, NZ}}, labels, {{1, 1, SZ}});
+  writeTestImage<unsigned char>(folder.file("plan.nii.gz"), {{NX, NY, NZ}},
+                                volumeOf([](unsigned x, unsigned y, unsigned) { return x >= 20 && y <= 9; }),
+                                {{1, 1, SZ}});
+  const ToolRun analyze = runRamulus({"analyze", folder.file("systems.nii.gz"), "--systems", "portal=1,hepatic=2",
+                                      "--segments", folder.file("segments.nii.gz"), "--resection",
+                                      folder.file("plan.nii.gz"), "--out", folder.file("case"), "--quiet"});
+  ASSERT_EQ(analyze.exitCode, 0) << analyze.err;
+
+  const std::string tree = folder.file("case/tree.txt");
+  const ToolRun territories = runRamulus({"territories", "--tissue", folder.file("tissue.nii.gz"), "--tree", tree,
+                                          "--out-ids", folder.file("ids.nii.gz"), "--quiet"});
+  ASSERT_EQ(territories.exitCode, 0) << territories.err;
+  const std::vector<Row> table = readTable(folder.file("ids.csv"));
+  const double voxelMl = SZ / 1000.0, tissueMl = NX * NY * NZ * voxelMl;
+  double own = 0.0;
+  std::map<std::string, double> perType, totals;
+  std::map<std::string, std::set<std::string>> treesOfType;
+  std::map<int, double> subtree, childSum;
+  for (const Row& r : table)
+  {
+    if (r.kind != "vessel")
+    {
+      totals[r.kind + ":" + r.f[4] + r.f[5] + r.f[6]] = r.ownMl();
+      continue;
+    }
+    own += r.ownMl();
+    perType[r.f[4]] += r.ownMl();
+    treesOfType[r.f[4]].insert(r.f[3]);
+    // As the phantom defines them: the portal tube in segment 8 and resected,
+    // the hepatic one in segment 1 and kept.
+    if (r.f[4] == "portal")
+    {
+      EXPECT_TRUE(r.f[5] == "8" && r.f[6] == "resected") << r.f[1];
+    }
+    else
+    {
+      EXPECT_TRUE(r.f[4] == "hepatic" && r.f[5] == "1" && r.f[6] == "kept") << r.f[1] << " " << r.f[4];
+    }
+    subtree[std::stoi(r.f[1])] = r.subtreeMl();
+    childSum[std::stoi(r.f[1])] += r.ownMl();
+    childSum[std::stoi(r.f[2])] += r.subtreeMl();
+  }
+  EXPECT_NEAR(own, tissueMl, 1e-6);
+  EXPECT_EQ(treesOfType.size(), 2u);
+  EXPECT_EQ(treesOfType["portal"].size(), 1u);
+  EXPECT_NE(treesOfType["portal"], treesOfType["hepatic"]);
+  for (const auto& s : subtree)
+    EXPECT_NEAR(s.second, childSum[s.first], 1e-6) << "vessel " << s.first;
+  for (const auto& t : perType)
+    EXPECT_NEAR(totals.at("system:" + t.first), t.second, 1e-6);
+  EXPECT_NEAR(totals.at("segment:8"), perType["portal"], 1e-6);
+  EXPECT_NEAR(totals.at("resection:resected"), perType["portal"], 1e-6);
+
+  // relabel by type: each voxel has the system of the nearer tube (away
+  // from ties, since skeletons end short of the tube ends).
+  const ToolRun byType = runRamulus({"relabel", folder.file("ids.nii.gz"), "--tree", tree, "--by", "type", "--out",
+                                     folder.file("by_type.nii.gz"), "--quiet"});
+  ASSERT_EQ(byType.exitCode, 0) << byType.err;
+  const std::vector<unsigned short> types = voxels<unsigned short>(folder.file("by_type.nii.gz"));
+  auto distanceToSegment = [](double x, double y, double z, double x0, double x1, double yc) {
+    const double cx = std::max(x0, std::min(x1, x));
+    return std::sqrt((x - cx) * (x - cx) + (y - yc) * (y - yc) + (z - 5 * SZ) * (z - 5 * SZ));
+  };
+  std::size_t compared = 0;
+  for (unsigned z = 0; z < NZ; ++z)
+    for (unsigned y = 0; y < NY; ++y)
+      for (unsigned x = 0; x < NX; ++x)
+      {
+        const double p = distanceToSegment(x, y, z * SZ, 22, 37, 5), h = distanceToSegment(x, y, z * SZ, 2, 17, 15);
+        if (std::fabs(p - h) < 4.0)
+          continue;
+        ASSERT_EQ(types[(z * NY + y) * NX + x], p < h ? 3 : 2) << x << "," << y << "," << z;
+        ++compared;
+      }
+  EXPECT_GT(compared, types.size() / 2);
+
+  // Only the annotated hepatic vessels supply tissue with defined-hepatic.
+  const ToolRun hepatic = runRamulus({"territories", "--tissue", folder.file("tissue.nii.gz"), "--tree", tree,
+                                      "--system", "defined-hepatic", "--out-ids",
+                                      folder.file("hepatic.nii.gz"), "--quiet"});
+  ASSERT_EQ(hepatic.exitCode, 0) << hepatic.err;
+  for (const Row& r : readTable(folder.file("hepatic.csv")))
+  {
+    if (r.kind == "vessel")
+    {
+      EXPECT_EQ(r.ownMl() > 0.0, r.f[4] == "hepatic") << r.f[1];
+    }
   }
 }

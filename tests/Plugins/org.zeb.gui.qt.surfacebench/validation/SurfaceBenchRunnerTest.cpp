@@ -1,6 +1,16 @@
 #include "SurfaceBenchRunner.h"
 #include "SurfaceBenchTestSupport.h"
 
+#include <zorvIOUtil.h>
+
+#include <vtkDataArray.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkXMLPolyDataReader.h>
+
+#include <array>
+#include <cmath>
 #include <functional>
 #include <sstream>
 
@@ -275,5 +285,93 @@ TEST_F(RunnerFixture, BadInputGivesItsExitCodeAndSummaryLineAndKeepsEarlierRows)
     }
     if (c.check)
       c.check(tree, earlierBlood);
+  }
+}
+
+TEST_F(RunnerFixture, HelpDocumentsTheInputLayoutEveryOptionTheAppendingAndTheExitCodes)
+{
+  std::string out, err;
+  ASSERT_EQ(runner({"--help"}, out, err), 0);
+  for (const char* part : {"--rectified", "--save-surfaces", "--max-points N", "--report DIR", "mapping.csv",
+                           "F ID_internal ID N", "_CT_cut.stl", "_CT_cut_coverage.mps", "_MASK_eval.png",
+                           "_MASK_REC_eval.png", "u v x y z", "E/F/<N>/<N>_result.xyz", "E/<N>_result.xyz",
+                           "Results are appended", "Exit codes:", "  4  a result file"})
+    EXPECT_TRUE(contains(out, part)) << part;
+}
+
+namespace
+{
+// The RGB of a pixel of an 8-bit picture (rows from the top).
+std::array<int, 3> pixel(const zorv::Image* image, unsigned int column, unsigned int row)
+{
+  zorv::Image::IndexType index;
+  index[0] = column;
+  index[1] = row;
+  index[2] = 0;
+  return {static_cast<int>(image->GetPixelValueByIndex(index, 0, 0)),
+          static_cast<int>(image->GetPixelValueByIndex(index, 0, 1)),
+          static_cast<int>(image->GetPixelValueByIndex(index, 0, 2))};
+}
+} // namespace
+
+TEST_F(RunnerFixture, ReportShowsTheDistanceColoursAndKeepsEveryDistanceAsPointData)
+{
+  sbdata::DataSetOptions options;
+  options.pointsPerDataSet = 3000;
+  const std::vector<sbdata::DataSetTruth> truths =
+    sbdata::writeReferenceDataSet(root + "/reference", root + "/reconstructions", options);
+  ASSERT_FALSE(truths.empty());
+  std::string out, err;
+  const int code = runner({"--report", root + "/report", root + "/reference", root + "/reconstructions"}, out, err);
+  if (code == 5 && contains(err, "no Xvfb to start"))
+    GTEST_SKIP() << "no display and no Xvfb: " << err;
+  ASSERT_EQ(code, 0) << err;
+  EXPECT_TRUE(contains(out, "surfacebench: report in " + root + "/report/index.md\n")) << out;
+
+  const std::string page = sbtest::readFile(root + "/report/index.md");
+  EXPECT_TRUE(contains(page, "| 1 | 11 | ")) << page;
+  EXPECT_TRUE(contains(page, "![distance to the CT surface](Stereo_SD_d_blood/blood_02_distance.png)")) << page;
+
+  for (const sbdata::DataSetTruth& truth : truths)
+  {
+    SCOPED_TRACE(truth.name);
+    const std::string base = root + "/report/" + truth.folder + "/" + truth.name;
+    // The .vtp holds every measured point with its distance.
+    vtkNew<vtkXMLPolyDataReader> reader;
+    reader->SetFileName((base + "_distances.vtp").c_str());
+    reader->Update();
+    vtkPolyData* cloud = reader->GetOutput();
+    ASSERT_EQ(cloud->GetNumberOfPoints(), truth.expectedPointCount);
+    vtkDataArray* distances = cloud->GetPointData()->GetArray("Distance");
+    ASSERT_NE(distances, nullptr);
+    for (vtkIdType i = 0; i < cloud->GetNumberOfPoints(); ++i)
+      ASSERT_NEAR(distances->GetTuple1(i), std::sqrt(truth.expectedSquaredDistances[static_cast<std::size_t>(i)]),
+                  1e-4)
+        << i;
+
+    // The picture: the colour bar runs from blue to red, and the points show
+    // the colours of small, middle and larger distances.
+    zorv::Image::Pointer picture = zorv::IOUtil::LoadImage(base + "_distance.png");
+    ASSERT_TRUE(picture);
+    ASSERT_GE(picture->GetNumberOfChannels(), 3u);
+    const unsigned int width = picture->GetDimension(0), height = picture->GetDimension(1);
+    bool blue = false, red = false, cyan = false, pointBlue = false;
+    for (unsigned int row = 0; row < height; ++row)
+      for (unsigned int column = 0; column < width; ++column)
+      {
+        const std::array<int, 3> c = pixel(picture, column, row);
+        const bool isBlue = c[0] < 40 && c[1] < 40 && c[2] > 215;
+        red = red || (c[0] > 215 && c[1] < 40 && c[2] < 40);
+        blue = blue || isBlue;
+        if (column < width * 8 / 10)
+        {
+          pointBlue = pointBlue || isBlue;
+          cyan = cyan || (c[0] < 40 && c[1] > 215 && c[2] > 215);
+        }
+      }
+    EXPECT_TRUE(blue && red) << "no colour bar from blue to red";
+    EXPECT_TRUE(pointBlue && cyan) << "the points do not show the colour map";
+    zorv::Image::Pointer histogram = zorv::IOUtil::LoadImage(base + "_histogram.png");
+    EXPECT_TRUE(histogram);
   }
 }
