@@ -42,6 +42,8 @@ CASES = {
     "cavities": ("cavities", ["--cavities", "10"]),
     "gaps": ("gaps", ["--gaps", "5"]),
     "systems": ("two labelled systems, touching", ["--systems"]),
+    "touching": ("touching vessels and loops", ["--contacts", "3", "--loops", "3"]),
+    "thin": ("thin vessels under partial volume", ["--partial-volume", "--min-radius", "0.5"]),
 }
 SPACINGS = {"iso": (1.0, 1.0, 1.0), "aniso": (0.8, 0.8, 1.6)}
 SYSTEMS = "portal=1,hepatic=2"
