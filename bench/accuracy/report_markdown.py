@@ -185,7 +185,9 @@ def section(report):
             out.append("")
             command = next((r.get("our_command") for r in results if r.get("our_command")), "")
             phantom_options = " ".join(evaluate.CASES[case][1]) or "(none)"
-            out.append("### %s, %s" % (evaluate.CASES[case][0], SPACING_TITLES[spacing]))
+            seeds = "" if len(results) == len(report["seeds"]) else " (seed %s)" % ", ".join(
+                str(r["seed"]) for r in results)
+            out.append("### %s, %s%s" % (evaluate.CASES[case][0], SPACING_TITLES[spacing], seeds))
             out.append("")
             out.append("Phantom: `ramulus phantom %s`; ours: `%s`." % (phantom_options, command))
             out.append("")
