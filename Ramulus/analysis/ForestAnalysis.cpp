@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace ramulus
@@ -331,9 +332,11 @@ ArVesselTree extractComponent(const Grid& grid, const Component& c, const Vessel
 }
 }
 
-Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const std::vector<VesselSystem>& systems,
-                     const AnalysisOptions& options, AnalysisReport* report, std::vector<unsigned char>* skeleton,
-                     const StageHook& stage)
+namespace
+{
+Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<std::uint8_t>* ownedIndex,
+               const std::vector<VesselSystem>& systems, const AnalysisOptions& options, AnalysisReport* report,
+               std::vector<std::size_t>* skeleton, const StageHook& stage)
 {
   auto announce = [&](const std::string& name, const std::string& text) {
     if (stage)
@@ -344,7 +347,7 @@ Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const st
   AnalysisReport& rep = report ? *report : localReport;
   rep.systems.assign(systems.size(), SystemReport());
   if (skeleton)
-    skeleton->assign(n, 0);
+    skeleton->clear();
 
   std::vector<Component> components;
   for (std::size_t s = 0; s < systems.size(); ++s)
@@ -358,6 +361,8 @@ Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const st
     const std::uint8_t k = static_cast<std::uint8_t>(s + 1);
     for (std::size_t i = 0; i < n; ++i)
       sr.selectedVoxels += m[i] = systemIndex[i] == k ? 1 : 0;
+    if (ownedIndex && s + 1 == systems.size())
+      std::vector<std::uint8_t>().swap(*ownedIndex); // the last system's mask is made
     removeSmallComponents(m, grid, options.minVoxels, sr.components);
     if (options.fillCavities)
       fillCavities(m, grid, options.maxCavityVoxels, sr.components);
@@ -396,7 +401,7 @@ Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const st
         {
           ++sr.skeletonVoxels;
           if (skeleton)
-            (*skeleton)[i] = 1;
+            skeleton->push_back(i);
         }
       collectComponents(thinned, grid, s, records, components);
     }
@@ -456,6 +461,24 @@ Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const st
     forest.info.push_back(info);
   }
   return forest;
+}
+}
+
+Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const std::vector<VesselSystem>& systems,
+                     const AnalysisOptions& options, AnalysisReport* report, std::vector<std::size_t>* skeleton,
+                     const StageHook& stage)
+{
+  return analyze(grid, systemIndex, nullptr, systems, options, report, skeleton, stage);
+}
+
+Forest analyzeForest(const Grid& grid, std::vector<std::uint8_t>&& systemIndex,
+                     const std::vector<VesselSystem>& systems, const AnalysisOptions& options, AnalysisReport* report,
+                     std::vector<std::size_t>* skeleton, const StageHook& stage)
+{
+  if (systemIndex.size() != grid.voxelCount())
+    throw std::invalid_argument("the system index volume does not have the grid's voxel count");
+  std::vector<std::uint8_t> owned(std::move(systemIndex));
+  return analyze(grid, owned.data(), &owned, systems, options, report, skeleton, stage);
 }
 }
 }

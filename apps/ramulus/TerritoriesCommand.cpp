@@ -77,9 +77,9 @@ const char* TerritoriesCommand::help()
 {
   return "usage: ramulus territories --tissue MASK --tree TREE --out-ids IDS [options]\n"
          "\n"
-         "Assigns every tissue voxel to the vessel of its nearest centre-line sample (kd-tree\n"
-         "search) and writes the vessel-ID volume in the tissue mask's geometry, and a table of\n"
-         "territory volumes.\n"
+         "Assigns every tissue voxel to the vessel of its nearest centre-line sample (exact\n"
+         "search, ties to the sample listed first) and writes the vessel-ID volume in the tissue\n"
+         "mask's geometry, and a table of territory volumes.\n"
          "\n"
          "  --tissue MASK        3-D tissue mask: non-zero voxels are tissue\n"
          "  --tree TREE          tree file written by 'ramulus analyze' (tree.txt)\n"
@@ -107,6 +107,7 @@ const char* TerritoriesCommand::help()
          "                       binary mask (1 inside), its volume in the table and summary\n"
          "  --out-cut MASK       where to write that mask (default: IDS with the suffix _cut_mask)\n"
          "  --out-cut-distance F the distances within that territory (-1 elsewhere)\n"
+         "  --threads N          worker threads of the search (default: all cores)\n"
          "  --quiet              no progress and no summary\n"
          "  --times              print the time and peak memory of each stage\n"
          "\n"
@@ -197,6 +198,8 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
   classifier.setVesselElementTransform(placement.m);
   const bool wantDistance = !options.outDistance.empty() || !options.outCutDistance.empty();
   classifier.setCalculateDistanceVolume(wantDistance);
+  classifier.setThreads(options.threads);
+  classifier.setProgressFunction([&progress](double done) { progress.setFraction(done); });
 
   times.start("territories");
   {
@@ -278,7 +281,7 @@ int TerritoriesCommand::run(int argc, char** argv)
 {
   Arguments args("territories", argc, argv,
                  {"tissue", "tree", "system", "transform", "min-inside", "out-ids", "out-distance", "out-table", "cut",
-                  "out-cut", "out-cut-distance"},
+                  "out-cut", "out-cut-distance", "threads"},
                  {"quiet", "times", "same-grid"});
   if (args.helpRequested())
   {
@@ -306,6 +309,7 @@ int TerritoriesCommand::run(int argc, char** argv)
   if ((!options.outCut.empty() || !options.outCutDistance.empty()) && options.cut.empty())
     throw UserError("--out-cut and --out-cut-distance need --cut ID,...");
   options.quiet = args.has("quiet");
+  options.threads = static_cast<unsigned>(args.integer("threads", 0, 1, 4096));
   delete makeSampler(options.system); // reject a bad --system before any work
 
   Progress progress(!options.quiet && Progress::terminalAttached());

@@ -32,6 +32,7 @@ public:
     std::string outCut;         // binary mask of the cut territory
     std::string outCutDistance; // optional distances within it
     bool quiet = false;
+    unsigned threads = 0; // 0: one per core
   };
 
   struct Result

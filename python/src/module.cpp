@@ -9,6 +9,12 @@
 
 #include <Ramulus/Ramulus.h>
 
+#include "AnalyzeCommand.h"
+#include "LibraryBridge.h"
+#include "OutputSet.h"
+#include "Progress.h"
+#include "StageTimes.h"
+#include "UserError.h"
 #include "VesselPhantom.h"
 
 #include <pybind11/stl.h>
@@ -16,6 +22,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 namespace py = pybind11;
 using namespace ramulus_python;
@@ -140,6 +147,202 @@ py::dict makePhantom(unsigned size, std::uint64_t seed, unsigned trees, const py
   result["spacing"] = py::make_tuple(s[0], s[1], s[2]);
   return result;
 }
+// The result of an analysis as the tool holds it before writing: the forest,
+// its geometry and the skeleton.
+struct NativeForest
+{
+  AnalyzeCommand::Result result;
+  std::vector<unsigned char> skeleton;
+  Extent extent;
+  Axes axes = Axes::ZYX;
+};
+
+ImageGeometry geometryOf(const Extent& e, const std::array<double, 3>& spacing, const std::array<double, 3>& origin,
+                         const std::array<double, 9>& direction)
+{
+  ImageGeometry g;
+  g.size = {e.x, e.y, e.z};
+  g.spacing = spacing;
+  g.origin = origin;
+  g.direction = direction;
+  return g;
+}
+
+// The voxels of a volume the Python side has already laid out x fastest
+// (contiguous in the declared axis order) in one of the dtypes the selection
+// reads. Taken apart while the GIL is held; visit() then runs without it.
+struct Voxels
+{
+  const void* data = nullptr;
+  char kind = 0;
+  py::ssize_t size = 0;
+
+  Voxels(const py::array& volume, Axes axes)
+  {
+    const bool xFastest = axes == Axes::ZYX ? (volume.flags() & py::array::c_style) != 0
+                                            : (volume.flags() & py::array::f_style) != 0;
+    if (!xFastest)
+      throw py::value_error("internal: the volume is not laid out x fastest");
+    data = volume.data();
+    kind = volume.dtype().kind();
+    size = volume.dtype().itemsize();
+  }
+
+  template <typename F>
+  void visit(F&& f) const
+  {
+    if (kind == 'u' && size == 1)
+      return f(static_cast<const std::uint8_t*>(data));
+    if (kind == 'u' && size == 2)
+      return f(static_cast<const std::uint16_t*>(data));
+    if (kind == 'i' && size == 2)
+      return f(static_cast<const std::int16_t*>(data));
+    if (kind == 'i' && size == 4)
+      return f(static_cast<const std::int32_t*>(data));
+    if (kind == 'f' && size == 4)
+      return f(static_cast<const float*>(data));
+    if (kind == 'f' && size == 8)
+      return f(static_cast<const double*>(data));
+    throw std::invalid_argument("internal: unexpected voxel type");
+  }
+};
+
+std::shared_ptr<NativeForest> analyze(const py::array& volume, const py::object& spacing, const py::object& origin,
+                                      const py::object& direction, const std::string& axesName,
+                                      const py::dict& settings)
+{
+  auto forest = std::make_shared<NativeForest>();
+  forest->axes = parseAxes(axesName);
+  forest->extent = extentOf(volume, forest->axes, "volume");
+  const ImageGeometry geometry = geometryOf(forest->extent, readTriple(spacing, "spacing", true),
+                                            readTriple(origin, "origin", false), readDirection(direction));
+  AnalyzeCommand::Options options;
+  options.segmentation = settings["name"].cast<std::string>();
+  const std::string selection = settings["selection"].cast<std::string>();
+  if (selection == "threshold")
+  {
+    options.hasThreshold = true;
+    options.threshold = settings["threshold"].cast<double>();
+  }
+  else if (selection == "label")
+  {
+    // One exact label, one system, as `ramulus analyze --label`.
+    options.selection.mode = ramulus::analysis::Selection::Labels;
+    ramulus::analysis::VesselSystem system;
+    system.name = "vessels";
+    system.label = settings["threshold"].cast<double>();
+    options.selection.systems = {system};
+  }
+  else if (selection == "labels")
+  {
+    options.selection.mode = ramulus::analysis::Selection::Labels;
+    options.selection.systems = AnalyzeCommand::parseSystems(settings["systems"].cast<std::string>());
+  }
+  if (!settings["start"].is_none())
+  {
+    options.hasStart = true;
+    const auto v = settings["start"].cast<std::vector<long>>();
+    options.start = {v.at(0), v.at(1), v.at(2)};
+  }
+  if (!settings["start_mm"].is_none())
+  {
+    options.hasStartMm = true;
+    options.startMm = readTriple(settings["start_mm"], "start_mm", false);
+  }
+  options.minVoxels = settings["min_voxels"].cast<std::size_t>();
+  options.fill = settings["fill"].cast<bool>();
+  options.maxCavityVoxels = settings["max_cavity"].cast<std::size_t>();
+  options.spurFactor = settings["spur_factor"].cast<double>();
+  options.pruneCycles = settings["prune_cycles"].cast<bool>();
+  options.clean = settings["clean"].cast<bool>();
+  options.relevance = settings["relevance"].cast<float>();
+  options.keepCycles = settings["keep_cycles"].cast<bool>();
+  options.cleaningIterations = settings["cleaning_iterations"].cast<long>();
+  options.manyNeighboursFirst = settings["many_neighbours_first"].cast<bool>();
+
+  AnalyzeCommand::startIndex(options, geometry);
+  const Voxels voxelsOfVolume(volume, forest->axes);
+  {
+    py::gil_scoped_release released;
+    std::vector<std::uint8_t> systemIndex;
+    std::vector<std::size_t> perSystem;
+    voxelsOfVolume.visit([&](const auto* voxels) {
+      AnalyzeCommand::selectSystems(options, voxels, geometry.voxelCount(), systemIndex, perSystem);
+    });
+    Progress progress(false);
+    StageTimes times;
+    forest->result = AnalyzeCommand::analyzeSelected(options, geometry, systemIndex, perSystem, progress, times,
+                                                     forest->skeleton);
+    forest->result.tree = LibraryBridge::flattenForest(forest->result.trees, forest->result.geometry);
+  }
+  return forest;
+}
+
+// Every vessel of the forest as plain data, tree by tree in preorder.
+py::list vesselsOf(const NativeForest& forest)
+{
+  py::list vessels;
+  for (const FlatVessel& v : forest.result.tree.vessels)
+  {
+    const std::size_t n = v.samples.size();
+    std::vector<double> points;
+    std::vector<double> radii, diameters;
+    points.reserve(3 * n);
+    for (const FlatSample& s : v.samples)
+    {
+      points.insert(points.end(), s.position.begin(), s.position.end());
+      radii.push_back(s.diameter / 2.0);
+      diameters.push_back(s.libraryDiameter);
+    }
+    py::dict d;
+    d["id"] = v.id;
+    d["parent"] = v.parentId;
+    d["tree"] = v.tree;
+    d["type"] = v.type;
+    d["segment"] = v.segment;
+    d["resection_status"] = v.resectionStatus;
+    d["cyclic_id"] = v.cyclicId;
+    d["cyclic_element"] = v.cyclicElement;
+    d["points"] = arrayFromVector(std::move(points), {py::ssize_t(n), 3});
+    d["radii"] = arrayFromVector(std::move(radii), {py::ssize_t(n)});
+    d["diameters"] = arrayFromVector(std::move(diameters), {py::ssize_t(n)});
+    d["length"] = v.length();
+    d["straight_length"] = v.straightLength();
+    d["tortuosity"] = v.tortuosity();
+    vessels.append(d);
+  }
+  return vessels;
+}
+
+py::list treesOf(const NativeForest& forest)
+{
+  py::list trees;
+  for (std::size_t t = 0; t < forest.result.info.size(); ++t)
+  {
+    const ramulus::analysis::TreeInfo& info = forest.result.info[t];
+    py::dict d;
+    d["index"] = t;
+    d["system"] = info.system;
+    d["type"] = static_cast<int>(info.type);
+    d["root_voxel"] = py::make_tuple(info.rootVoxel[0], info.rootVoxel[1], info.rootVoxel[2]);
+    d["root_from_start"] = info.rootFromStart;
+    d["skeleton_voxels"] = info.skeletonVoxels;
+    d["extracted_vessels"] = info.extractedVessels;
+    d["removed_spurs"] = info.removedSpurs;
+    trees.append(d);
+  }
+  return trees;
+}
+
+void writeForestFiles(NativeForest& forest, const std::string& folder)
+{
+  py::gil_scoped_release released;
+  OutputSet outputs;
+  outputs.expectFolder(folder);
+  AnalyzeCommand::writeOutputs(forest.result, forest.skeleton, folder, forest.result.treeFile.empty()
+                                 ? std::string("numpy array") : forest.result.treeFile, ".nii.gz", outputs);
+  outputs.commit();
+}
 } // namespace
 
 PYBIND11_MODULE(_ramulus, m)
@@ -147,6 +350,29 @@ PYBIND11_MODULE(_ramulus, m)
   m.doc() = "Native core of the ramulus package; use the functions of `ramulus` itself.";
   m.def("skeletonize", &skeletonize, py::arg("mask"), py::arg("spacing"), py::arg("axes"),
         py::arg("many_neighbours_first"));
+  // Tool errors are bad input: ValueError with the tool's text.
+  py::register_exception<UserError>(m, "RamulusError", PyExc_ValueError);
+
+  py::class_<NativeForest, std::shared_ptr<NativeForest>>(m, "NativeForest")
+    .def("vessels", &vesselsOf)
+    .def("trees", &treesOf)
+    .def("skeleton", [](const NativeForest& f) {
+      std::vector<std::uint8_t> copy(f.skeleton.begin(), f.skeleton.end());
+      return volumeFromVector(std::move(copy), f.extent, f.axes);
+    })
+    .def("geometry", [](const NativeForest& f) {
+      const ImageGeometry& g = f.result.geometry;
+      return py::make_tuple(py::make_tuple(g.spacing[0], g.spacing[1], g.spacing[2]),
+                            py::make_tuple(g.origin[0], g.origin[1], g.origin[2]),
+                            std::vector<double>(g.direction.begin(), g.direction.end()),
+                            py::make_tuple(g.size[0], g.size[1], g.size[2]));
+    })
+    .def("write", &writeForestFiles, py::arg("folder"))
+    .def("write_graphml", [](const NativeForest& f, const std::string& path) {
+      FlatTreeWriters::writeGraphMl(f.result.tree, path);
+    });
+  m.def("analyze", &analyze, py::arg("volume"), py::arg("spacing"), py::arg("origin"), py::arg("direction"),
+        py::arg("axes"), py::arg("settings"));
   m.def("phantom", &makePhantom, py::arg("size"), py::arg("seed"), py::arg("trees"), py::arg("spacing"),
         py::arg("tissue"), py::arg("axes"));
 }

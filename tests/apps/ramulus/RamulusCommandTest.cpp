@@ -130,6 +130,13 @@ const BadInputCase badInputs[] = {
    "ramulus territories: the tree '@/tree/tree.txt' has no geometry file ('@/tree/tree.txt.geometry'), so its "
    "positions cannot be placed in physical space; give --same-grid if the image is in the very grid of the "
    "segmentation the tree came from"},
+  {"NoThreads",
+   [](const ScratchFolder& f) {
+     writeTree(f);
+     return std::vector<std::string>{"territories", "--tissue", "@/seg.nii.gz", "--tree", "@/tree/tree.txt",
+                                     "--out-ids", "@/ids.nii.gz", "--threads", "0"};
+   },
+   "ramulus territories: --threads must lie between 1 and 4096, got 0"},
   {"RelabelIdsAboveTheTree",
    [](const ScratchFolder& f) {
      writeTree(f);

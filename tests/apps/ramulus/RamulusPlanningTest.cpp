@@ -503,6 +503,18 @@ TEST_F(RamulusPlanning, AMaskInAnotherGridGivesTheSameTerritoryPerPhysicalPoint)
     ++compared;
   }
   EXPECT_GT(compared, tissue / 2);
+
+  // A registration between two scans: the mask's scan lies 50 mm further
+  // along x, and --transform says so. Same voxels, same territories.
+  writeTestImage<unsigned char>(folder.file("moved.nii.gz"), {{NX, NY, NZ}},
+                                volumeOf([](unsigned, unsigned, unsigned) { return 1; }), {{1, 1, SZ}},
+                                {{50.0, 0.0, 0.0}});
+  std::ofstream(folder.file("registration.txt")) << "1 0 0 50\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+  const ToolRun moved = runRamulus({"territories", "--tissue", folder.file("moved.nii.gz"), "--tree",
+                                    folder.file("tree.txt"), "--transform", folder.file("registration.txt"),
+                                    "--out-ids", folder.file("moved_ids.nii.gz"), "--quiet"});
+  ASSERT_EQ(moved.exitCode, 0) << moved.err;
+  EXPECT_EQ(voxels<unsigned short>(folder.file("moved_ids.nii.gz")), sameIds);
 }
 
 TEST_F(RamulusPlanning, RefusesMisplacedTreesAndIdsTheVolumeCannotHold)
@@ -559,6 +571,17 @@ TEST_F(RamulusPlanning, RefusesMisplacedTreesAndIdsTheVolumeCannotHold)
       << run.err;
     EXPECT_FALSE(std::ifstream(folder.file("ids.nii.gz")).good()) << id;
     EXPECT_FALSE(std::ifstream(folder.file("ids.csv")).good()) << id;
+  }
+  // Two vessels with one id: their territories could not be told apart.
+  {
+    std::vector<VesselSpec> rows = portalRows();
+    rows[2].id = 2;
+    writeForest(folder.file("tree.txt"), {makeVesselTree(rows)});
+    run = with({"--same-grid", "--quiet"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("has more than one vessel with id 2"), std::string::npos) << run.err;
+    rows[2].id = 0;
+    writeForest(folder.file("tree.txt"), {makeVesselTree(rows)});
   }
   // relabel refuses such a tree as well (its id tables would grow without bound).
   writeTestImage<unsigned short>(folder.file("some_ids.nii.gz"), {{NX, NY, NZ}},
