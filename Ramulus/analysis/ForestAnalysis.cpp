@@ -442,8 +442,22 @@ Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<st
         for (SkeletonVoxel& v : components[c].voxels)
         {
           const std::array<long, 3> p = coordinates(grid, v.index);
-          v.radius2 = distance2[box.index(static_cast<std::size_t>(p[0]) - low[0], static_cast<std::size_t>(p[1]) - low[1],
-                                          static_cast<std::size_t>(p[2]) - low[2])];
+          // The largest value of the 3 x 3 x 3 neighbourhood: the thinned
+          // line runs up to about half a voxel off the medial axis, and the
+          // neighbourhood's maximum is the value on it.
+          const long bx = p[0] - long(low[0]), by = p[1] - long(low[1]), bz = p[2] - long(low[2]);
+          float r2 = 0.0f;
+          for (long dz = -1; dz <= 1; ++dz)
+            for (long dy = -1; dy <= 1; ++dy)
+              for (long dx = -1; dx <= 1; ++dx)
+              {
+                const long x = bx + dx, y = by + dy, z = bz + dz;
+                if (x < 0 || y < 0 || z < 0 || x >= long(box.size[0]) || y >= long(box.size[1]) ||
+                    z >= long(box.size[2]))
+                  continue;
+                r2 = std::max(r2, distance2[box.index(std::size_t(x), std::size_t(y), std::size_t(z))]);
+              }
+          v.radius2 = r2;
         }
     }
   }

@@ -1,6 +1,7 @@
-"""ramulus analyze end to end against scipy: every SWC radius is scipy's
-distance_transform_edt of its own vessel system at the sample's voxel, with
-anisotropic voxels and two touching labelled systems."""
+"""ramulus analyze end to end against scipy: every SWC radius is the largest
+value of scipy's distance_transform_edt of its own vessel system in the
+3 x 3 x 3 neighbourhood of the sample's voxel, with anisotropic voxels and
+two touching labelled systems."""
 import os
 import subprocess
 
@@ -62,9 +63,10 @@ def test_swc_radii_are_scipy_distances_of_their_own_system(tmp_path):
     sampling = (SPACING[2], SPACING[1], SPACING[0])  # numpy axes z, y, x
     edt = {2: ndimage.distance_transform_edt(labels == 1, sampling=sampling),   # portal (type 2)
            1: ndimage.distance_transform_edt(labels == 2, sampling=sampling)}   # hepatic (type 1)
+    ridge = {kind: ndimage.maximum_filter(d, size=3, mode="constant", cval=0.0) for kind, d in edt.items()}
     rows = read_swc(str(tmp_path / "out" / "tree.swc"))
     assert {kind for kind, *_ in rows} == {1, 2}
     assert sum(1 for row in rows if row[5] == -1) == 2, "one root per system"
     for kind, x, y, z, r, _ in rows:
         i, j, k = (int(round(x / SPACING[0])), int(round(y / SPACING[1])), int(round(z / SPACING[2])))
-        assert r == pytest.approx(edt[kind][k, j, i], rel=1e-5), (kind, i, j, k)
+        assert r == pytest.approx(ridge[kind][k, j, i], rel=1e-5), (kind, i, j, k)
