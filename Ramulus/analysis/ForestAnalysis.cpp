@@ -2,6 +2,7 @@
 
 #include "analysis/Cycles.h"
 #include "analysis/DistanceMap.h"
+#include "analysis/ExtractionLimits.h"
 #include "analysis/SpurPruner.h"
 
 #include "descriptor/zorvIpPicDescriptor.h"
@@ -211,8 +212,10 @@ void renumber(ArVesselTree tree, int& nextId)
   }
 }
 
-// Extracts one component as a tree (empty handle when the extractor fails).
-ArVesselTree extractComponent(const Grid& grid, const Component& c, const VesselSystem& system, TreeInfo& info)
+// Extracts one component as a tree (empty handle when the extractor fails;
+// `failure` then says why, where known).
+ArVesselTree extractComponent(const Grid& grid, const Component& c, const VesselSystem& system, TreeInfo& info,
+                              std::string& failure)
 {
   const std::array<long, 3> offset{{c.low[0] - 1, c.low[1] - 1, c.low[2] - 1}};
   std::array<std::size_t, 3> size;
@@ -252,6 +255,12 @@ ArVesselTree extractComponent(const Grid& grid, const Component& c, const Vessel
       }
     }
   }
+
+  // Skeletons the extractor cannot trace (it would end the process, or fail
+  // with a message about its internals) are left out with the reason.
+  failure = untraceableSkeleton(crop, size, root >= 0);
+  if (!failure.empty())
+    return ArVesselTree();
 
   std::unordered_map<std::size_t, float> radius2;
   radius2.reserve(c.voxels.size());
@@ -482,11 +491,14 @@ Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<st
     const VesselSystem& system = systems[c.system];
     info.system = system.name;
     info.type = system.type;
-    ArVesselTree tree = extractComponent(grid, c, system, info);
+    std::string failure;
+    ArVesselTree tree = extractComponent(grid, c, system, info, failure);
     std::vector<SkeletonVoxel>().swap(c.voxels);
     if (!tree.get())
     {
-      ++rep.systems[c.system].failedComponents;
+      SystemReport& r = rep.systems[c.system];
+      if (r.failedComponents++ == 0)
+        r.firstFailure = failure;
       continue;
     }
     if (options.spurFactor > 0.0)

@@ -88,12 +88,17 @@ struct SystemReport
   std::size_t skeletonVoxels = 0;
   std::size_t trees = 0;
   std::size_t failedComponents = 0;
+  std::string firstFailure; // why the first failed component gave no tree, where known
 };
 
 struct AnalysisReport
 {
   std::vector<SystemReport> systems;
 };
+
+// " (<why the first failed component gave no tree>)" for messages, or ""
+// when no reason is known.
+RAMULUS_ANALYSIS_EXPORT std::string failureNote(const AnalysisReport& report);
 
 class RAMULUS_ANALYSIS_EXPORT StartError : public std::runtime_error
 {

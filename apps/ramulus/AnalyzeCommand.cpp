@@ -317,7 +317,7 @@ AnalyzeCommand::Result AnalyzeCommand::analyzeSelected(const Options& options, c
   if (forest.trees.empty())
     throw UserError("no vessel tree in '" + options.segmentation + "': " +
                     (result.skeletonVoxels == 0 ? std::string("the skeleton is empty")
-                                                : std::string("no skeleton component gave a tree")) +
+                                                : "no skeleton component gave a tree" + an::failureNote(result.report)) +
                     (options.minVoxels > 1 ? " (components below --min-voxels " + std::to_string(options.minVoxels) +
                                                " are dropped)"
                                            : std::string()));

@@ -25,7 +25,7 @@ import numpy as _np
 from . import _ramulus
 from ._forest import Forest, Tree, Vessel
 
-__all__ = ["Skeleton", "skeletonize", "analyze", "phantom", "Forest", "Tree", "Vessel", "RamulusError"]
+__all__ = ["Skeleton", "Territories", "skeletonize", "analyze", "territories", "relabel", "phantom", "Forest", "Tree", "Vessel", "RamulusError"]
 
 #: Raised for input the analysis refuses (a subclass of ValueError; its text
 #: is the one the ramulus tool prints).
@@ -164,6 +164,82 @@ def analyze(volume, spacing=(1.0, 1.0, 1.0), *, axes="zyx", origin=(0.0, 0.0, 0.
         settings["start"] = [int(v) for v in s]
     native = _ramulus.analyze(_laid_out(volume, axes), spacing, origin, direction, axes, settings)
     return Forest._from_native(native)
+
+
+@_dataclass(frozen=True)
+class Territories:
+    """The vascular territories of a forest in a tissue mask (as `ramulus territories` computes them).
+
+    ids: uint16 volume, the id of the vessel supplying each tissue voxel, 0 off the tissue.
+    distance: float32 volume of the distance in mm to the nearest centre-line sample, -1 off the
+        tissue (None unless asked for).
+    cut_mask: uint8 volume, 1 in the territory of the `cut` vessels and their subtrees (or None).
+    table: the territory table, one dict per row (row: vessel, system, segment, resection,
+        tissue or cut; id, parent, tree, type, segment, resection, own_ml, subtree_ml,
+        share_percent), the rows of the tool's CSV; table_csv: that CSV text.
+    tissue_ml, samples (centre-line samples of the chosen system), samples_inside (those on
+    tissue voxels).
+    """
+
+    ids: _np.ndarray
+    distance: object
+    cut_mask: object
+    table: list
+    table_csv: str
+    tissue_ml: float
+    samples: int
+    samples_inside: int
+
+
+def _table_rows(text):
+    import csv
+    import io
+
+    rows = []
+    for row in csv.DictReader(io.StringIO(text)):
+        for key in ("own_ml", "subtree_ml", "share_percent"):
+            row[key] = float(row[key]) if row[key] else None
+        for key in ("id", "parent", "tree", "segment"):
+            if row[key] and row[key].lstrip("-").isdigit():
+                row[key] = int(row[key])
+        rows.append(row)
+    return rows
+
+
+def territories(tissue, forest, *, system="all", spacing=None, origin=None, direction=None, axes="zyx",
+                transform=None, min_inside=50.0, cut=(), threads=0, distance=True):
+    """Assign every tissue voxel to the vessel of its nearest centre-line sample.
+
+    tissue: 3-D mask, non-zero is tissue. forest: a Forest from ramulus.analyze.
+    system: which vessels supply tissue: "all", "portal", "hepatic", "defined-portal",
+        "defined-hepatic" (defined: annotated with a segment).
+    spacing, origin, direction: the mask's geometry ((x, y, z) mm, ITK's direction); None (the
+        default) means the forest's own grid. The forest is placed into the mask by both
+        geometries, so a mask in another grid works; transform: a 4 x 4 registration matrix
+        from the forest's physical space to the mask's, for masks from another scan.
+    min_inside: refuse (RamulusError) unless this percentage of the centre-line samples lies
+        on tissue voxels. cut: vessel ids whose territory with their subtrees is also given as
+        a mask. threads: 0 uses every core. distance: also compute the distance volume.
+
+    Returns Territories.
+    """
+    native = _ramulus.territories(_as_array(tissue, "tissue"), forest._native, str(system), spacing, origin,
+                                  direction, axes, transform, float(min_inside), [int(i) for i in cut],
+                                  int(threads), bool(distance))
+    return Territories(ids=native["ids"], distance=native["distance"], cut_mask=native["cut_mask"],
+                       table=_table_rows(native["table_csv"]), table_csv=native["table_csv"],
+                       tissue_ml=native["tissue_voxels"] * native["voxel_ml"], samples=native["samples"],
+                       samples_inside=native["samples_inside"])
+
+
+def relabel(ids, forest, *, by, axes="zyx"):
+    """Map a vessel-ID volume through the forest, as `ramulus relabel` does.
+
+    by: "segment" (the segment map label the vessel was annotated with, 0 for none), "type"
+        (vessel type + 1: 2 hepatic, 3 portal) or "resection" (1 undefined, 2 kept, 3 resected).
+    Voxels with id 0 stay 0. Returns a new uint16 volume; ids is not changed.
+    """
+    return _ramulus.relabel(_as_array(ids, "ids"), forest._native, str(by), axes)
 
 
 def phantom(size=128, seed=1, *, trees=2, spacing=(1.0, 1.0, 1.0), tissue=True, axes="zyx"):
