@@ -447,6 +447,10 @@ void ImageFile::checkWritable(const std::string& path)
   if (NiftiFile::handles(path))
     return;
   const std::string ext = extension(path);
+  // A header with its data in a second file cannot be committed as one file.
+  if (singleFileExtension(ext) != ext && !ext.empty())
+    throw UserError("cannot write images named '" + path + "': '" + ext +
+                    "' keeps the voxels in a second file; use '" + singleFileExtension(ext) + "'");
   itk::ImageIOBase::Pointer io =
     itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::ImageIOFactory::FileModeEnum::WriteMode);
   if (!io)

@@ -316,6 +316,16 @@ const FaultCase faults[] = {
      s.error = "ramulus territories: cannot write images named '" + f.file("ids.png3") +
                "': '.png3' is not an image format we can write (use .nii.gz, .nii, .nrrd, .mha, ...)";
    }},
+  {"OutputImageInTwoFiles",
+   [](const ScratchFolder& f, CaseSetup& s) {
+     writeOldResults(f.file("out"), f);
+     writeTube(f.file("tissue.nii.gz"), 12);
+     s.arguments = {"territories", "--tissue", f.file("tissue.nii.gz"), "--tree", f.file("out/tree.txt"),
+                    "--out-ids", f.file("ids.mhd"), "--quiet"};
+     s.watched = f.path();
+     s.error = "ramulus territories: cannot write images named '" + f.file("ids.mhd") +
+               "': '.mhd' keeps the voxels in a second file; use '.mha'";
+   }},
   {"FolderInUseByAnotherRun",
    [](const ScratchFolder& f, CaseSetup& s) {
      writeOldResults(f.file("out"), f);
