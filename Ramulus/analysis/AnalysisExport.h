@@ -1,16 +1,17 @@
 #ifndef RAMULUS_ANALYSIS_ANALYSISEXPORT_H
 #define RAMULUS_ANALYSIS_ANALYSISEXPORT_H
 
-// RamulusAnalysis is built with hidden default visibility like the Ramulus
-// library: only what is marked RAMULUS_ANALYSIS_EXPORT is its binary interface.
+/// \file
+/// RamulusAnalysis is built with hidden default visibility like the Ramulus
+/// library: only what is marked RAMULUS_ANALYSIS_EXPORT is its binary interface.
 #if defined(_WIN32)
 #  if defined(RAMULUS_ANALYSIS_BUILDING)
-#    define RAMULUS_ANALYSIS_EXPORT __declspec(dllexport)
+#    define RAMULUS_ANALYSIS_EXPORT __declspec(dllexport) ///< Marks what RamulusAnalysis exports.
 #  else
-#    define RAMULUS_ANALYSIS_EXPORT __declspec(dllimport)
+#    define RAMULUS_ANALYSIS_EXPORT __declspec(dllimport) ///< Marks what RamulusAnalysis exports.
 #  endif
 #else
-#  define RAMULUS_ANALYSIS_EXPORT __attribute__((visibility("default")))
+#  define RAMULUS_ANALYSIS_EXPORT __attribute__((visibility("default"))) ///< Marks what RamulusAnalysis exports.
 #endif
 
 #endif

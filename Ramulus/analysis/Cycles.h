@@ -1,17 +1,18 @@
 #ifndef RAMULUS_ANALYSIS_CYCLES_H
 #define RAMULUS_ANALYSIS_CYCLES_H
 
-// Cyclic ids that stay true after a tree was cleaned.
-//
-// A vessel whose walk ran into another vessel's voxel carries that vessel's
-// id as its cyclic id; its last element lies next to (within one voxel
-// diagonal of) an element of the other vessel. Cleaning may remove or join
-// the vessel named: a joined vessel's elements live on in the vessel it was
-// joined into. repairCycles gives every vessel whose cyclic id names no
-// vessel of the tree the id of the vessel holding the element nearest to its
-// last element, when that element is within `reach` (the voxel diagonal);
-// otherwise the cycle is gone with the removed vessel and the cyclic id is
-// cleared (-1). Answers how many cyclic ids were redirected and cleared.
+/// \file
+/// Cyclic ids that stay true after a tree was cleaned.
+///
+/// A vessel whose walk ran into another vessel's voxel carries that vessel's
+/// id as its cyclic id; its last element lies next to (within one voxel
+/// diagonal of) an element of the other vessel. Cleaning may remove or join
+/// the vessel named: a joined vessel's elements live on in the vessel it was
+/// joined into. repairCycles gives every vessel whose cyclic id names no
+/// vessel of the tree the id of the vessel holding the element nearest to its
+/// last element, when that element is within `reach` (the voxel diagonal);
+/// otherwise the cycle is gone with the removed vessel and the cyclic id is
+/// cleared (-1). Answers how many cyclic ids were redirected and cleared.
 
 #include "analysis/AnalysisExport.h"
 
@@ -21,12 +22,15 @@ namespace ramulus
 {
 namespace analysis
 {
+/// What repairCycles changed.
 struct CycleRepair
 {
-  int redirected = 0;
-  int cleared = 0;
+  int redirected = 0; ///< cyclic ids given the id of the vessel now holding the target
+  int cleared = 0;    ///< cyclic ids cleared (-1): the target is gone
 };
 
+/// Repairs the cyclic ids of `tree` that name no vessel of it (see the file
+/// description); `reach` is the voxel diagonal.
 RAMULUS_ANALYSIS_EXPORT CycleRepair repairCycles(ArVesselTree tree, double reach);
 }
 }

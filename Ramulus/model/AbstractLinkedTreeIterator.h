@@ -3,25 +3,28 @@
 #ifndef RAMULUS_MODEL_ABSTRACTLINKEDTREEITERATOR_H
 #define RAMULUS_MODEL_ABSTRACTLINKEDTREEITERATOR_H
 
+/// \file
+/// The shared implementation of the linked tree iterators.
+
 #include <memory>
 #include <vector>
 
-// The shared implementation of the linked tree iterators: the position
-// (current node and lookahead), the iteration root (a pointer to the tree's
-// root member, so it always reads the tree's current root) and the tree
-// whose listeners are told about edits. The subclasses differ only in how
-// they find the next node (hasNext, next), in getType and in clone.
-//
-// "R" below is the iteration root: the tree's root, or a view's root.
+/// The shared implementation of the linked tree iterators: the position
+/// (current node and lookahead), the iteration root (a pointer to the tree's
+/// root member, so it always reads the tree's current root) and the tree
+/// whose listeners are told about edits. The subclasses differ only in how
+/// they find the next node (hasNext, next), in getType and in clone.
+///
+/// "R" below is the iteration root: the tree's root, or a view's root.
 template <class T>
 class AbstractLinkedTreeIterator : public TreeIterator<T>
 {
 public:
   ~AbstractLinkedTreeIterator() override {}
 
-  // Removes the node with its whole subtree. If the node has a parent, the
-  // listeners are told with a preorder iterator at the parent. The lookahead
-  // is not changed.
+  /// Removes the node with its whole subtree. If the node has a parent, the
+  /// listeners are told with a preorder iterator at the parent. The lookahead
+  /// is not changed.
   bool remove() override
   {
     Node<T>* node = current;
@@ -50,11 +53,11 @@ public:
     return true;
   }
 
-  // Copies the structure of other below the node, sharing other's data
-  // handles. On an empty tree the copy becomes the root (answer true);
-  // otherwise it is appended as the node's last child and the answer is
-  // false; without a node nothing happens (false). The listeners are told
-  // once for every copied source node (and once more for a new root).
+  /// Copies the structure of other below the node, sharing other's data
+  /// handles. On an empty tree the copy becomes the root (answer true);
+  /// otherwise it is appended as the node's last child and the answer is
+  /// false; without a node nothing happens (false). The listeners are told
+  /// once for every copied source node (and once more for a new root).
   bool addTree(Tree<T>* other) override
   {
     if (other == nullptr || other->size() == 0)
@@ -123,9 +126,9 @@ public:
   int getChildCount() override { return current == nullptr ? -1 : current->getChildCount(); }
   bool hasParent() override { return current != nullptr && current->hasParent(); }
 
-  // Removes the node but keeps its children: they are appended, in order, to
-  // the end of the parent's child list. The node is freed at once, with its
-  // data handle.
+  /// Removes the node but keeps its children: they are appended, in order, to
+  /// the end of the parent's child list. The node is freed at once, with its
+  /// data handle.
   bool removeKeepingChildren() override
   {
     Node<T>* node = current;
@@ -165,9 +168,9 @@ public:
     return new WalkTreeIterator<T>(tree, rootRef, child, 0, this->getType());
   }
 
-  // 0 for a node without children; otherwise the number of nodes a preorder
-  // iterator started at the node visits (the node, its subtree and every node
-  // after it in the preorder of R's subtree).
+  /// 0 for a node without children; otherwise the number of nodes a preorder
+  /// iterator started at the node visits (the node, its subtree and every node
+  /// after it in the preorder of R's subtree).
   int countRemaining() override
   {
     if (!current->hasChildren())
@@ -196,18 +199,21 @@ public:
   }
 
 protected:
+  /// At current_ of tree_, with rootRef_ as the iteration root member and
+  /// lookahead_ as the next node.
   AbstractLinkedTreeIterator(LinkedTree<T>* tree_, Node<T>** rootRef_, Node<T>* current_, Node<T>* lookahead_)
     : current(current_), lookahead(lookahead_), rootRef(rootRef_), tree(tree_)
   {
   }
-  AbstractLinkedTreeIterator(const AbstractLinkedTreeIterator&) = default;
-  AbstractLinkedTreeIterator& operator=(const AbstractLinkedTreeIterator&) = default;
+  AbstractLinkedTreeIterator(const AbstractLinkedTreeIterator&) = default; ///< Member-wise copy.
+  AbstractLinkedTreeIterator& operator=(const AbstractLinkedTreeIterator&) = default; ///< Member-wise assignment.
 
-  static LinkedTree<T>* treeOf(TreeIterator<T>* it) { return dynamic_cast<LinkedTree<T>*>(it->getTree()); }
-  static Node<T>** rootOf(TreeIterator<T>* it) { return &it->getRootReference(); }
+  static LinkedTree<T>* treeOf(TreeIterator<T>* it) { return dynamic_cast<LinkedTree<T>*>(it->getTree()); } ///< it's linked tree.
+  static Node<T>** rootOf(TreeIterator<T>* it) { return &it->getRootReference(); } ///< it's iteration root member.
 
-  Node<T>* iterationRoot() const { return *rootRef; }
+  Node<T>* iterationRoot() const { return *rootRef; } ///< R, read from the root member.
 
+  /// Tells the tree's listeners about an edit at it.
   void notify(TreeIterator<T>* it)
   {
     if (tree != nullptr)
@@ -216,6 +222,7 @@ protected:
 
   // --- successor rules shared by the subclasses -----------------------------
 
+  /// The first non-empty entry of n's child list, or null.
   static Node<T>* firstChild(Node<T>* n)
   {
     for (int i = 0; i < n->getChildCount(); ++i)
@@ -224,7 +231,7 @@ protected:
     return nullptr;
   }
 
-  // The first non-empty entry after c in its parent's list; c has a parent.
+  /// The first non-empty entry after c in its parent's list; c has a parent.
   static Node<T>* nextSibling(Node<T>* c)
   {
     Node<T>* parent = c->getParent();
@@ -235,7 +242,7 @@ protected:
     return nullptr;
   }
 
-  // Follows first non-empty children down to a node without any.
+  /// Follows first non-empty children down to a node without any.
   static Node<T>* first(Node<T>* n)
   {
     if (n == nullptr)
@@ -245,7 +252,7 @@ protected:
     return n;
   }
 
-  // Preorder (and inorder) successor within R's subtree.
+  /// Preorder (and inorder) successor within R's subtree.
   static Node<T>* preorderSuccessor(Node<T>* c, Node<T>* R)
   {
     if (c == nullptr)
@@ -265,7 +272,7 @@ protected:
     }
   }
 
-  // The lookahead rule of preorder, inorder, postorder and root iterators.
+  /// The lookahead rule of preorder, inorder, postorder and root iterators.
   template <class Successor>
   bool hasNextBy(Successor successor)
   {
@@ -274,6 +281,8 @@ protected:
     return lookahead != nullptr;
   }
 
+  /// Moves to the lookahead and computes the next one with successor;
+  /// NoSuchElementException at the end.
   template <class Successor>
   T nextBy(Successor successor)
   {
@@ -284,10 +293,10 @@ protected:
     return current->getData();
   }
 
-  Node<T>* current;
-  Node<T>* lookahead;
-  Node<T>** rootRef;
-  LinkedTree<T>* tree;
+  Node<T>* current;    ///< the node the iterator is at, or null
+  Node<T>* lookahead;  ///< the node next() moves to, or null
+  Node<T>** rootRef;   ///< the iteration root member (R is *rootRef)
+  LinkedTree<T>* tree; ///< the tree whose listeners are told
 
 private:
   void forget(Node<T>* node)
@@ -301,15 +310,15 @@ private:
   struct Shape
   {
     Node<T>* source;
-    int parent; // index into the shape list; -1 for the top node
+    int parent; ///< index into the shape list; -1 for the top node
   };
 
-  // The nodes of source's subtree in preorder (empty entries skipped).
+  /// The nodes of source's subtree in preorder (empty entries skipped).
   static std::vector<Shape> shapeOf(Node<T>* source)
   {
     std::vector<Shape> shape;
     shape.push_back(Shape{source, -1});
-    std::vector<std::pair<int, int>> stack; // (shape index, next child)
+    std::vector<std::pair<int, int>> stack; ///< (shape index, next child)
     stack.push_back(std::make_pair(0, 0));
     while (!stack.empty())
     {
@@ -330,9 +339,9 @@ private:
     return shape;
   }
 
-  // Creates the copies of shape[1..] below top (the copy of shape[0]); the
-  // listeners are told once for every source node, as a copy of each node's
-  // children completes.
+  /// Creates the copies of shape[1..] below top (the copy of shape[0]); the
+  /// listeners are told once for every source node, as a copy of each node's
+  /// children completes.
   void build(Node<T>* top, const std::vector<Shape>& shape)
   {
     std::vector<Node<T>*> copies(shape.size(), nullptr);

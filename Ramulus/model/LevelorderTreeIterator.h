@@ -3,29 +3,36 @@
 #ifndef RAMULUS_MODEL_LEVELORDERTREEITERATOR_H
 #define RAMULUS_MODEL_LEVELORDERTREEITERATOR_H
 
+/// \file
+/// The level order tree iterator.
+
 #include <deque>
 
-// Visits the nodes level by level, each level left to right, from the
-// iteration root R (depth 0) down to toLevel, leaving out the levels above
-// fromLevel. The walk always starts at R, also when the iterator is made from
-// an iterator on another node (only its current node is taken over). With
-// toLevel 0 only R is visited; with toLevel below 0 nothing.
+/// Visits the nodes level by level, each level left to right, from the
+/// iteration root R (depth 0) down to toLevel, leaving out the levels above
+/// fromLevel. The walk always starts at R, also when the iterator is made from
+/// an iterator on another node (only its current node is taken over). With
+/// toLevel 0 only R is visited; with toLevel below 0 nothing.
 template <class T>
 class LevelorderTreeIterator : public AbstractLinkedTreeIterator<T>
 {
   typedef AbstractLinkedTreeIterator<T> Base;
 
 public:
+  /// Over the whole tree, from its root.
   LevelorderTreeIterator(LinkedTree<T>* tree, int fromLevel_, int toLevel_)
     : Base(tree, &tree->rootReference(), tree->rootReference(), nullptr), fromLevel(fromLevel_), toLevel(toLevel_)
   {
     start();
   }
+  /// Over from's tree and iteration root; the walk still starts at R (see
+  /// the class description).
   LevelorderTreeIterator(TreeIterator<T>* from, int fromLevel_, int toLevel_)
     : Base(Base::treeOf(from), Base::rootOf(from), from->getNode(), nullptr), fromLevel(fromLevel_), toLevel(toLevel_)
   {
     start();
   }
+  /// At node at of tree, with rootRef as the iteration root member.
   LevelorderTreeIterator(LinkedTree<T>* tree, Node<T>** rootRef, Node<T>* at, int fromLevel_, int toLevel_)
     : Base(tree, rootRef, at, nullptr), fromLevel(fromLevel_), toLevel(toLevel_)
   {
@@ -51,8 +58,8 @@ public:
   int getType() override { return LEVELORDER_ITERATOR; }
   TreeIterator<T>* clone() override { return new LevelorderTreeIterator<T>(*this); }
 
-  int getFromLevel() const { return fromLevel; }
-  int getToLevel() const { return toLevel; }
+  int getFromLevel() const { return fromLevel; } ///< Levels above this one are left out.
+  int getToLevel() const { return toLevel; }     ///< The deepest level visited.
 
 private:
   void start()

@@ -3,6 +3,9 @@
 #ifndef RAMULUS_MODEL_LINKEDNODE_H
 #define RAMULUS_MODEL_LINKEDNODE_H
 
+/// \file
+/// The node of a linked tree.
+
 #include "model/VesselTreeIO.h"
 
 #include <cstddef>
@@ -11,28 +14,30 @@
 #include <string>
 #include <vector>
 
-// The linked node: a data handle (one count on it), a parent pointer (null
-// for the root and for the root of a detached subtree) and an ordered child
-// list that may hold empty entries after setChild beyond its end.
-//
-// Child positions: finding a child's index (the iterators' next-sibling step)
-// scans the list, which makes a walk over a node with many children
-// quadratic. Long lists therefore keep each child's index in the child
-// itself (slot, valid for the list of slotOwner), rebuilt after edits that
-// move entries and kept up to date by appends and removals. A lookup always
-// checks the stored index against the list and falls back to the scan, and a
-// node listed twice (or by two parents) is found at its first entry, exactly
-// as by the scan.
-//
-// Ownership: a node owns its children. Deleting a node first removes it from
-// its parent's child list, then deletes its children from the last to the
-// first, then releases its data handle. Deletion, writing and reading walk
-// the subtree with explicit stacks, so a deep tree cannot exhaust the call
-// stack.
+/// The linked node: a data handle (one count on it), a parent pointer (null
+/// for the root and for the root of a detached subtree) and an ordered child
+/// list that may hold empty entries after setChild beyond its end.
+///
+/// Child positions: finding a child's index (the iterators' next-sibling step)
+/// scans the list, which makes a walk over a node with many children
+/// quadratic. Long lists therefore keep each child's index in the child
+/// itself (slot, valid for the list of slotOwner), rebuilt after edits that
+/// move entries and kept up to date by appends and removals. A lookup always
+/// checks the stored index against the list and falls back to the scan, and a
+/// node listed twice (or by two parents) is found at its first entry, exactly
+/// as by the scan.
+///
+/// Ownership: a node owns its children. Deleting a node first removes it from
+/// its parent's child list, then deletes its children from the last to the
+/// first, then releases its data handle. Deletion, writing and reading walk
+/// the subtree with explicit stacks, so a deep tree cannot exhaust the call
+/// stack.
 template <class T>
 class LinkedNode : public Node<T>
 {
 public:
+  /// A node for data_ below parent_ (not linked into the parent's list),
+  /// with room for `capacity` children.
   LinkedNode(T data_, Node<T>* parent_, int capacity = 3) : data(data_), parent(parent_), slotOwner(nullptr), slot(0),
     slotsValid(false)
   {
@@ -42,7 +47,7 @@ public:
 
   ~LinkedNode() override
   {
-    slotsValid = false; // the loop below moves entries
+    slotsValid = false; ///< the loop below moves entries
     if (parent != nullptr)
       parent->removeChild(this);
     // Delete the children from the last to the first. A child with children
@@ -154,9 +159,9 @@ public:
     return scanFor(child);
   }
 
-  // Below the child count: deletes the child at index and stores node there.
-  // At or beyond it: pads the list with empty entries and stores node at
-  // index. A negative index is a caller error and leaves the list unchanged.
+  /// Below the child count: deletes the child at index and stores node there.
+  /// At or beyond it: pads the list with empty entries and stores node at
+  /// index. A negative index is a caller error and leaves the list unchanged.
   void setChild(int index, Node<T>* node) override
   {
     if (index < 0)
@@ -199,9 +204,9 @@ public:
       slotsValid = false;
   }
 
-  // The node text at depth d: 3d spaces, the data, a space, then "-" for a
-  // node without children, or the children at depth d + 2 between "<" and
-  // ">" lines, separated by "|" lines. Empty child entries are skipped.
+  /// The node text at depth d: 3d spaces, the data, a space, then "-" for a
+  /// node without children, or the children at depth d + 2 between "<" and
+  /// ">" lines, separated by "|" lines. Empty child entries are skipped.
   std::ostream& write(std::ostream& os, int depth) override
   {
     struct Frame
@@ -239,12 +244,12 @@ public:
     return os;
   }
 
-  // Reads the node's data, then its children while the text says "<" ...
-  // ">". Reading stops as soon as the stream fails: the nodes begun so far
-  // stay in the tree (see operator>> in model/VesselTreeIO.h).
+  /// Reads the node's data, then its children while the text says "<" ...
+  /// ">". Reading stops as soon as the stream fails: the nodes begun so far
+  /// stay in the tree (see operator>> in model/VesselTreeIO.h).
   std::istream& read(std::istream& is) override
   {
-    std::vector<LinkedNode<T>*> open; // nodes whose child lists are being read
+    std::vector<LinkedNode<T>*> open; ///< nodes whose child lists are being read
     LinkedNode<T>* node = this;
     for (;;)
     {
@@ -279,7 +284,7 @@ public:
   }
 
 private:
-  // Lists shorter than this are scanned; longer ones use the children's slots.
+  /// Lists shorter than this are scanned; longer ones use the children's slots.
   static constexpr std::size_t indexedLength = 32;
 
   int scanFor(Node<T>* child) const
@@ -290,9 +295,9 @@ private:
     return -1;
   }
 
-  // Stores every child's first position in this list (walking backwards so
-  // that the first entry of a node listed twice wins). A child that is not a
-  // LinkedNode leaves the list unindexed.
+  /// Stores every child's first position in this list (walking backwards so
+  /// that the first entry of a node listed twice wins). A child that is not a
+  /// LinkedNode leaves the list unindexed.
   void reindex()
   {
     for (std::size_t i = children.size(); i-- > 0;)
@@ -332,7 +337,7 @@ private:
     return false;
   }
 
-  // Writes the line start of a node; answers whether its child list follows.
+  /// Writes the line start of a node; answers whether its child list follows.
   static bool writeHead(std::ostream& os, Node<T>* node, int depth)
   {
     indent(os, 3 * depth);
@@ -353,9 +358,9 @@ private:
   T data;
   Node<T>* parent;
   std::vector<Node<T>*> children;
-  // This node's first position in the child list of slotOwner (null: never
-  // indexed), and whether every child of this list holds its first position
-  // here (or another list has since taken it over).
+  /// This node's first position in the child list of slotOwner (null: never
+  /// indexed), and whether every child of this list holds its first position
+  /// here (or another list has since taken it over).
   const Node<T>* slotOwner;
   std::size_t slot;
   bool slotsValid;

@@ -3,34 +3,37 @@
 #ifndef RAMULUS_MODEL_LINKEDTREE_H
 #define RAMULUS_MODEL_LINKEDTREE_H
 
+/// \file
+/// The linked tree, the one implementation of Tree.
+
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-// The linked tree: a root node (null for an empty tree), a listener list and
-// a view flag.
-//
-// Ownership: an owning tree (the default) deletes its root, and with it every
-// node, on destruction; the nodes release their data handles. A subtree view
-// (made by an iterator's getSubtree) shares the nodes of the tree it came
-// from: it neither deletes its root on destruction nor re-roots, and it must
-// not outlive that tree. clear() on a view deletes the viewed subtree out of
-// the tree. Listeners are stored by pointer and never owned.
-//
-// Iterators keep a pointer to the tree and to its root member, so that an
-// iterator operation that creates or removes the root changes it directly.
+/// The linked tree: a root node (null for an empty tree), a listener list and
+/// a view flag.
+///
+/// Ownership: an owning tree (the default) deletes its root, and with it every
+/// node, on destruction; the nodes release their data handles. A subtree view
+/// (made by an iterator's getSubtree) shares the nodes of the tree it came
+/// from: it neither deletes its root on destruction nor re-roots, and it must
+/// not outlive that tree. clear() on a view deletes the viewed subtree out of
+/// the tree. Listeners are stored by pointer and never owned.
+///
+/// Iterators keep a pointer to the tree and to its root member, so that an
+/// iterator operation that creates or removes the root changes it directly.
 template <class T>
 class LinkedTree : public Tree<T>
 {
 public:
-  // An empty owning tree.
+  /// An empty owning tree.
   LinkedTree() : root(nullptr), view(false), origin(nullptr) {}
 
-  // A view rooted at viewRoot. origin is the root member of the owning tree
-  // the node belongs to; if the view deletes that tree's root node (clear or
-  // remove on it), the owning tree is left empty rather than dangling.
+  /// A view rooted at viewRoot. origin is the root member of the owning tree
+  /// the node belongs to; if the view deletes that tree's root node (clear or
+  /// remove on it), the owning tree is left empty rather than dangling.
   LinkedTree(Node<T>* viewRoot, Node<T>** origin_) : root(viewRoot), view(true), origin(origin_) {}
 
   ~LinkedTree() override
@@ -42,15 +45,15 @@ public:
   LinkedTree(const LinkedTree&) = delete;
   LinkedTree& operator=(const LinkedTree&) = delete;
 
-  bool isView() const { return view; }
+  bool isView() const { return view; } ///< Whether this is a view of another tree's subtree.
 
-  // The root member that iterators of this tree refer to.
+  /// The root member that iterators of this tree refer to.
   Node<T>*& rootReference() { return root; }
 
-  // The root member of the tree that owns the nodes (this one unless a view).
+  /// The root member of the tree that owns the nodes (this one unless a view).
   Node<T>** owningRootReference() { return view ? origin : &root; }
 
-  // Called when an edit deletes node: no root member may keep pointing at it.
+  /// Called when an edit deletes node: no root member may keep pointing at it.
   void forgetNode(Node<T>* node)
   {
     if (root == node)
@@ -208,8 +211,8 @@ public:
   ArbitraryTreeIterator<T>* walkIterator() override { return new WalkTreeIterator<T>(this); }
   ArbitraryTreeIterator<T>* walkIterator(TreeIterator<T>* from) override { return new WalkTreeIterator<T>(from); }
 
-  // "QUNO-ZEB 2000 Tree", "{ ", the root's node text at depth 1 if there is
-  // a root, then "}" and a flushed end of line.
+  /// "QUNO-ZEB 2000 Tree", "{ ", the root's node text at depth 1 if there is
+  /// a root, then "}" and a flushed end of line.
   std::ostream& write(std::ostream& os) override
   {
     os << "QUNO-ZEB 2000 Tree\n";
@@ -223,11 +226,11 @@ public:
     return os;
   }
 
-  // Reads a tree text into an empty tree (a tree with a root consumes
-  // nothing). The header words and punctuation are not compared. If the
-  // stream fails or ends before the root's text begins, the tree stays empty
-  // and the stream's fail state is set; if it fails inside, the nodes begun so
-  // far stay in the tree (see model/VesselTreeIO.h).
+  /// Reads a tree text into an empty tree (a tree with a root consumes
+  /// nothing). The header words and punctuation are not compared. If the
+  /// stream fails or ends before the root's text begins, the tree stays empty
+  /// and the stream's fail state is set; if it fails inside, the nodes begun so
+  /// far stay in the tree (see model/VesselTreeIO.h).
   std::istream& read(std::istream& is) override
   {
     if (root != nullptr)

@@ -3,8 +3,9 @@
 #ifndef RAMULUS_MODEL_NOSUCHELEMENTEXCEPTION_H
 #define RAMULUS_MODEL_NOSUCHELEMENTEXCEPTION_H
 
-// Thrown by value by next() past the end of an iteration and by goChild and
-// goParent of a walk that has no node.
+/// \file
+/// Thrown by value by next() past the end of an iteration and by goChild and
+/// goParent of a walk that has no node.
 class NoSuchElementException
 {
 };

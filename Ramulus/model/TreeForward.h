@@ -1,7 +1,8 @@
 #ifndef RAMULUS_MODEL_TREEFORWARD_H
 #define RAMULUS_MODEL_TREEFORWARD_H
 
-// Forward declarations of the tree templates (see model/TreeTemplates.h).
+/// \file
+/// Forward declarations of the tree templates (see model/TreeTemplates.h).
 
 template <class T> class Node;
 template <class T> class LinkedNode;

@@ -3,32 +3,34 @@
 #ifndef RAMULUS_MODEL_WALKTREEITERATOR_H
 #define RAMULUS_MODEL_WALKTREEITERATOR_H
 
-// A second cursor that can be moved by hand to a child (goChild) or to the
-// parent (goParent), while next() follows an owned inner iterator of another
-// kind: preorder (1), postorder (3), level order (4, limited to the level
-// limit), child (5) or root (6). Any other kind -- inorder (2), leaf (7), or
-// none -- throws a new IllegalArgumentException from the constructor.
-//
-// It is handed out and must be held through its ArbitraryTreeIterator base
-// (ar<ArbitraryTreeIterator<T>>, or ar<TreeIterator<T>> converted from that
-// base), so that every handle counts it under the same address. getType
-// reports the inner iterator's code. goChild and goParent without a node
-// throw NoSuchElementException.
+/// \file
+/// \class WalkTreeIterator
+/// A second cursor that can be moved by hand to a child (goChild) or to the
+/// parent (goParent), while next() follows an owned inner iterator of another
+/// kind: preorder (1), postorder (3), level order (4, limited to the level
+/// limit), child (5) or root (6). Any other kind -- inorder (2), leaf (7), or
+/// none -- throws a new IllegalArgumentException from the constructor.
+///
+/// It is handed out and must be held through its ArbitraryTreeIterator base
+/// (ar<ArbitraryTreeIterator<T>>, or ar<TreeIterator<T>> converted from that
+/// base), so that every handle counts it under the same address. getType
+/// reports the inner iterator's code. goChild and goParent without a node
+/// throw NoSuchElementException.
 template <class T>
 class WalkTreeIterator : public AbstractLinkedTreeIterator<T>, public ArbitraryTreeIterator<T>
 {
   typedef AbstractLinkedTreeIterator<T> Base;
 
 public:
-  // At the root, walking in preorder.
+  /// At the root, walking in preorder.
   explicit WalkTreeIterator(LinkedTree<T>* tree)
     : Base(tree, &tree->rootReference(), tree->rootReference(), nullptr), inner(nullptr), levelLimit(0)
   {
     inner = makeInner(PREORDER_ITERATOR);
   }
 
-  // At from's node, walking with an inner iterator of from's kind (a level
-  // order iterator passes on its toLevel as the level limit).
+  /// At from's node, walking with an inner iterator of from's kind (a level
+  /// order iterator passes on its toLevel as the level limit).
   explicit WalkTreeIterator(TreeIterator<T>* from)
     : Base(Base::treeOf(from), Base::rootOf(from), from->getNode(), nullptr), inner(nullptr), levelLimit(0)
   {
@@ -43,13 +45,14 @@ public:
     inner = makeInner(code);
   }
 
-  // At node, with the given level limit and inner kind.
+  /// At node, with the given level limit and inner kind.
   WalkTreeIterator(LinkedTree<T>* tree, Node<T>** rootRef, Node<T>* node, int levelLimit_, int code)
     : Base(tree, rootRef, node, nullptr), inner(nullptr), levelLimit(levelLimit_)
   {
     inner = makeInner(code);
   }
 
+  /// A copy at the same position, with its own copy of the inner iterator.
   WalkTreeIterator(const WalkTreeIterator& other)
     : Base(other),
       ArbitraryTreeIterator<T>(),
@@ -121,9 +124,9 @@ public:
     return copy;
   }
 
-  int getLevelLimit() const { return levelLimit; }
+  int getLevelLimit() const { return levelLimit; } ///< The level limit of a level order inner iterator.
 
-  // The remaining operations behave as in the base.
+  /// The remaining operations behave as in the base.
   bool remove() override { return Base::remove(); }
   bool setChild(int index, T data) override { return Base::setChild(index, data); }
   bool addTree(Tree<T>* other) override { return Base::addTree(other); }
@@ -149,7 +152,7 @@ public:
   void assign(TreeIterator<T>* other) override { Base::assign(other); }
 
 private:
-  // An inner iterator of the given kind made from the walk's position.
+  /// An inner iterator of the given kind made from the walk's position.
   TreeIterator<T>* makeInner(int code)
   {
     LinkedTree<T>* t = this->tree;
@@ -179,7 +182,7 @@ private:
     inner = makeInner(code);
   }
 
-  // Advances the inner iterator and answers its node, or null at its end.
+  /// Advances the inner iterator and answers its node, or null at its end.
   Node<T>* innerNext()
   {
     if (inner == nullptr || !inner->hasNext())

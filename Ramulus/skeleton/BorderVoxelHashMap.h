@@ -1,34 +1,36 @@
 #ifndef RAMULUS_SKELETON_BORDERVOXELHASHMAP_H
 #define RAMULUS_SKELETON_BORDERVOXELHASHMAP_H
 
-// The set of current border voxels of the thinning, keyed by voxel.
-//
-// Key identity. A voxel (x, y, z) is identified by its coordinate text: the
-// three coordinates in decimal ("%d") joined with "_", e.g. 12_0_-3 (see
-// keyText). The map holds at most one entry per key; inserting a point whose
-// key is present leaves the present entry unchanged. Since that text is a
-// one-to-one image of the three 16-bit coordinates, the table stores the
-// coordinates packed into one 64-bit integer instead: the same lookups, the
-// same uniqueness, and no string is formatted on any lookup.
-//
-// Order. Iteration visits every entry once, in ascending voxel order: by z,
-// then y, then x (each compared as an unsigned 16-bit value), whatever the
-// order of insertion. The order is therefore a function of the set of voxels
-// alone: the same input gives the same order on every run and machine, which
-// makes the thinning reproducible byte for byte; and the thinning, which
-// walks its border in this order, reads the volume in memory order.
-//
-// Ownership. The map does not own its points: the destructor, erase and
-// clear leave them alive. Only deleteAll deletes them.
-//
-// Iterators stay valid across erase (of other entries) and lookups; an insert
-// invalidates them (the table may grow, and the next begin() re-sorts).
-//
-// Virtual operations, in this order: destructor, getDistancePoint3D, find,
-// insert, erase (x, y, z), erase (iterator), deleteAll.
-//
-// Error policy: absent keys answer null or the end iterator; nothing else
-// fails (memory exhaustion throws std::bad_alloc).
+/// \file
+/// \class BorderVoxelHashMap
+/// The set of current border voxels of the thinning, keyed by voxel.
+///
+/// Key identity. A voxel (x, y, z) is identified by its coordinate text: the
+/// three coordinates in decimal ("%d") joined with "_", e.g. 12_0_-3 (see
+/// keyText). The map holds at most one entry per key; inserting a point whose
+/// key is present leaves the present entry unchanged. Since that text is a
+/// one-to-one image of the three 16-bit coordinates, the table stores the
+/// coordinates packed into one 64-bit integer instead: the same lookups, the
+/// same uniqueness, and no string is formatted on any lookup.
+///
+/// Order. Iteration visits every entry once, in ascending voxel order: by z,
+/// then y, then x (each compared as an unsigned 16-bit value), whatever the
+/// order of insertion. The order is therefore a function of the set of voxels
+/// alone: the same input gives the same order on every run and machine, which
+/// makes the thinning reproducible byte for byte; and the thinning, which
+/// walks its border in this order, reads the volume in memory order.
+///
+/// Ownership. The map does not own its points: the destructor, erase and
+/// clear leave them alive. Only deleteAll deletes them.
+///
+/// Iterators stay valid across erase (of other entries) and lookups; an insert
+/// invalidates them (the table may grow, and the next begin() re-sorts).
+///
+/// Virtual operations, in this order: destructor, getDistancePoint3D, find,
+/// insert, erase (x, y, z), erase (iterator), deleteAll.
+///
+/// Error policy: absent keys answer null or the end iterator; nothing else
+/// fails (memory exhaustion throws std::bad_alloc).
 
 #include "skeleton/DistancePoint3D.h"
 
@@ -42,32 +44,34 @@ class BorderVoxelHashMap
   struct Entry
   {
     std::uint64_t key;
-    DistancePoint3D* point; // null for an erased entry
+    DistancePoint3D* point; ///< null for an erased entry
   };
 
 public:
-  // Forward iterator over the entries; dereferencing gives the point.
+  /// Forward iterator over the entries; dereferencing gives the point.
   class iterator
   {
   public:
     iterator() : map(nullptr), position(0) {}
-    DistancePoint3D* operator*() const { return map->entries[position].point; }
-    DistancePoint3D* getPoint() const { return map->entries[position].point; }
-    // The entry's key text ("x_y_z").
+    DistancePoint3D* operator*() const { return map->entries[position].point; } ///< The entry's point.
+    DistancePoint3D* getPoint() const { return map->entries[position].point; }  ///< The entry's point.
+    /// The entry's key text ("x_y_z").
     std::string getKey() const;
+    /// Moves to the next entry.
     iterator& operator++()
     {
       position = map->nextLive(position + 1);
       return *this;
     }
+    /// Moves to the next entry and answers the iterator before the move.
     iterator operator++(int)
     {
       iterator before = *this;
       ++*this;
       return before;
     }
-    bool operator==(const iterator& other) const { return map == other.map && position == other.position; }
-    bool operator!=(const iterator& other) const { return !(*this == other); }
+    bool operator==(const iterator& other) const { return map == other.map && position == other.position; } ///< Same map, same entry.
+    bool operator!=(const iterator& other) const { return !(*this == other); } ///< Not operator==.
 
   private:
     friend class BorderVoxelHashMap;
@@ -77,45 +81,46 @@ public:
   };
 
   BorderVoxelHashMap();
-  // Releases the table; the points are not deleted.
+  /// Releases the table; the points are not deleted.
   virtual ~BorderVoxelHashMap();
 
-  // The point stored for (x, y, z), or null.
+  /// The point stored for (x, y, z), or null.
   virtual DistancePoint3D* getDistancePoint3D(short x, short y, short z) { return lookup(x, y, z); }
-  // The entry for (x, y, z), or end().
+  /// The entry for (x, y, z), or end().
   virtual iterator find(short x, short y, short z);
-  // Ignores null; otherwise inserts the point under the key of its getX,
-  // getY, getZ unless that key is present (the present entry stays).
+  /// Ignores null; otherwise inserts the point under the key of its getX,
+  /// getY, getZ unless that key is present (the present entry stays).
   virtual void insert(DistancePoint3D* point);
-  // find, then erase of the result.
+  /// find, then erase of the result.
   virtual iterator erase(short x, short y, short z);
-  // end() is returned unchanged; otherwise removes the entry (the point is
-  // not deleted) and answers the iterator behind it.
+  /// end() is returned unchanged; otherwise removes the entry (the point is
+  /// not deleted) and answers the iterator behind it.
   virtual iterator erase(iterator position);
-  // Removes every entry and deletes every point.
+  /// Removes every entry and deletes every point.
   virtual void deleteAll();
 
-  // getDistancePoint3D without virtual dispatch, for the thinning's inner
-  // loops.
+  /// getDistancePoint3D without virtual dispatch, for the thinning's inner
+  /// loops.
   DistancePoint3D* lookup(short x, short y, short z) const
   {
     const std::size_t slot = findSlot(packKey(x, y, z));
     return slot == kNone ? nullptr : entries[slots[slot]].point;
   }
-  // Makes room for `count` entries without growing on the way.
+  /// Makes room for `count` entries without growing on the way.
   void reserve(std::size_t count);
 
+  /// The first entry in ascending voxel order (see the class description).
   iterator begin() const
   {
     if (!ordered)
       sortEntries();
     return iterator(this, nextLive(0));
   }
-  iterator end() const { return iterator(this, entries.size()); }
-  std::size_t size() const { return liveCount; }
-  bool empty() const { return liveCount == 0; }
+  iterator end() const { return iterator(this, entries.size()); } ///< Behind the last entry.
+  std::size_t size() const { return liveCount; }                  ///< Number of entries.
+  bool empty() const { return liveCount == 0; }                    ///< Whether there is no entry.
 
-  // The key text of (x, y, z): "%d_%d_%d".
+  /// The key text of (x, y, z): "%d_%d_%d".
   static std::string keyText(short x, short y, short z);
 
   BorderVoxelHashMap(const BorderVoxelHashMap&) = delete;
@@ -130,15 +135,15 @@ private:
     return (std::uint64_t(std::uint16_t(x)) << 32) | (std::uint64_t(std::uint16_t(y)) << 16) |
            std::uint64_t(std::uint16_t(z));
   }
-  // x + a y + b z with large odd a and b: the x neighbours of a voxel, which
-  // the thinning visits one after the other, sit in neighbouring slots.
+  /// x + a y + b z with large odd a and b: the x neighbours of a voxel, which
+  /// the thinning visits one after the other, sit in neighbouring slots.
   std::size_t home(std::uint64_t key) const
   {
     const std::uint32_t h = std::uint32_t(key >> 32) + std::uint32_t((key >> 16) & 0xFFFFu) * 0x9E3779B1u +
                             std::uint32_t(key & 0xFFFFu) * 0x85EBCA77u;
     return std::size_t(h) & (slots.size() - 1);
   }
-  // The slot that holds the key, or kNone.
+  /// The slot that holds the key, or kNone.
   std::size_t findSlot(std::uint64_t key) const
   {
     if (slots.empty())
@@ -159,7 +164,7 @@ private:
       ++position;
     return position;
   }
-  // z, then y, then x in one comparable number.
+  /// z, then y, then x in one comparable number.
   static std::uint64_t orderKey(std::uint64_t key)
   {
     return ((key & 0xFFFFull) << 32) | (key & 0xFFFF0000ull) | (key >> 32);
@@ -168,17 +173,17 @@ private:
   void sortEntries() const;
   void removeSlot(std::size_t slot);
 
-  // The table is reordered lazily by begin() (a const operation), hence
-  // mutable.
-  mutable std::vector<Entry> entries;       // erased entries as null points
-  mutable std::vector<std::uint32_t> slots; // open addressing (linear probing) into entries
-  mutable bool ordered;                     // entries are in voxel order
+  /// The table is reordered lazily by begin() (a const operation), hence
+  /// mutable.
+  mutable std::vector<Entry> entries;       ///< erased entries as null points
+  mutable std::vector<std::uint32_t> slots; ///< open addressing (linear probing) into entries
+  mutable bool ordered;                     ///< entries are in voxel order
   std::size_t liveCount;
 };
 
-// A new map holding every point of the list (inserted in list order; a point
-// listed twice is held once), or null for a null list. The caller owns the
-// map; the points stay with whoever owned them.
+/// A new map holding every point of the list (inserted in list order; a point
+/// listed twice is held once), or null for a null list. The caller owns the
+/// map; the points stay with whoever owned them.
 BorderVoxelHashMap* createBorderVoxelHashMap(const DistancePoint3DList* list);
 
 #endif

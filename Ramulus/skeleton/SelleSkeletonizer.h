@@ -1,57 +1,59 @@
 #ifndef RAMULUS_SKELETON_SELLESKELETONIZER_H
 #define RAMULUS_SKELETON_SELLESKELETONIZER_H
 
-// Distance-ordered thinning of a binary 3-D object to a skeleton of lines one
-// voxel thick, after
-//   D. Selle, B. Preim, A. Schenk, H.-O. Peitgen: "Analysis of vasculature
-//   for liver surgical planning", IEEE Transactions on Medical Imaging
-//   21(11), 2002, pp. 1344-1357.
-// The border is peeled layer by layer in the order of the distance to the
-// background: a distance vector is propagated inward from the surface (a
-// vector distance transform with anisotropic voxel sizes), and each pass
-// hands the border voxels whose distance is within the pass's threshold to
-// the ordered border voxel processor, which deletes every voxel whose removal
-// keeps the topology (LobregtEulerCharacteristicEvaluator cites the Euler
-// test) and is not a line end.
-//
-// Results (valid until the skeletonizer is destroyed):
-// - the volume (getVolume, getVolumePic): 0 background or deleted, 1 a
-//   skeleton voxel, and possibly 3 for object voxels that no border layer
-//   reached before the loop stopped (it stops after the second pass without
-//   deletions, even when passes with deletions lie between them);
-// - the distance field (getDistanceField): every voxel that was ever on the
-//   border holds the distance its record had when written;
-// - getSkeletalVoxels: the records of the voxels kept by the last pass; each
-//   record's distance equals the distance field at its voxel.
-//
-// Algorithm (skeletonize). init: every object voxel with a 0 face neighbour
-// becomes a border record whose vector is the voxel size of the finest axis
-// (in the volume's voxel size order) along which it touches the background;
-// every other object voxel is marked 3. Then passes until the second pass
-// without deletions (the flag is never cleared): divideNewBorder splits the
-// border at the threshold iteration x minVoxelSize into currentBorder and
-// deferredBorder; the processor thins currentBorder; computeNewBorder builds
-// the next border from the deferred voxels (whose vector may shorten), the
-// survivors and the object voxels (value 3) next to currentBorder, each new
-// one taking the best vector of its face neighbours in the previous border.
-//
-// Order and determinism: the border map iterates in voxel order (z, then y,
-// then x), so currentBorder and deferredBorder list their voxels in memory
-// order; init scans the volume in memory order too. Distances are computed in
-// single precision without fused multiply-add. The same input gives the same
-// skeleton byte for byte on every run and machine.
-//
-// Ownership: every DistancePoint3D belongs to the border map it is in;
-// computeNewBorder deletes the records of deleted voxels and the destructor
-// all others. getSkeletalVoxels' list and its records belong to the
-// skeletonizer. Images: see Skeletonizer.
-//
-// Error policy: construction as Skeletonizer; a voxel without face neighbour
-// in the previous border writes a line to std::cout and keeps its distance.
-//
-// Virtual operations: those of Skeletonizer, then init,
-// getNextDistancePoint3D, divideNewBorder, computeNewBorder, isBorderVoxel,
-// getSkeletalVoxels.
+/// \file
+/// \class SelleSkeletonizer
+/// Distance-ordered thinning of a binary 3-D object to a skeleton of lines one
+/// voxel thick, after
+///   D. Selle, B. Preim, A. Schenk, H.-O. Peitgen: "Analysis of vasculature
+///   for liver surgical planning", IEEE Transactions on Medical Imaging
+///   21(11), 2002, pp. 1344-1357.
+/// The border is peeled layer by layer in the order of the distance to the
+/// background: a distance vector is propagated inward from the surface (a
+/// vector distance transform with anisotropic voxel sizes), and each pass
+/// hands the border voxels whose distance is within the pass's threshold to
+/// the ordered border voxel processor, which deletes every voxel whose removal
+/// keeps the topology (LobregtEulerCharacteristicEvaluator cites the Euler
+/// test) and is not a line end.
+///
+/// Results (valid until the skeletonizer is destroyed):
+/// - the volume (getVolume, getVolumePic): 0 background or deleted, 1 a
+///   skeleton voxel, and possibly 3 for object voxels that no border layer
+///   reached before the loop stopped (it stops after the second pass without
+///   deletions, even when passes with deletions lie between them);
+/// - the distance field (getDistanceField): every voxel that was ever on the
+///   border holds the distance its record had when written;
+/// - getSkeletalVoxels: the records of the voxels kept by the last pass; each
+///   record's distance equals the distance field at its voxel.
+///
+/// Algorithm (skeletonize). init: every object voxel with a 0 face neighbour
+/// becomes a border record whose vector is the voxel size of the finest axis
+/// (in the volume's voxel size order) along which it touches the background;
+/// every other object voxel is marked 3. Then passes until the second pass
+/// without deletions (the flag is never cleared): divideNewBorder splits the
+/// border at the threshold iteration x minVoxelSize into currentBorder and
+/// deferredBorder; the processor thins currentBorder; computeNewBorder builds
+/// the next border from the deferred voxels (whose vector may shorten), the
+/// survivors and the object voxels (value 3) next to currentBorder, each new
+/// one taking the best vector of its face neighbours in the previous border.
+///
+/// Order and determinism: the border map iterates in voxel order (z, then y,
+/// then x), so currentBorder and deferredBorder list their voxels in memory
+/// order; init scans the volume in memory order too. Distances are computed in
+/// single precision without fused multiply-add. The same input gives the same
+/// skeleton byte for byte on every run and machine.
+///
+/// Ownership: every DistancePoint3D belongs to the border map it is in;
+/// computeNewBorder deletes the records of deleted voxels and the destructor
+/// all others. getSkeletalVoxels' list and its records belong to the
+/// skeletonizer. Images: see Skeletonizer.
+///
+/// Error policy: construction as Skeletonizer; a voxel without face neighbour
+/// in the previous border writes a line to std::cout and keeps its distance.
+///
+/// Virtual operations: those of Skeletonizer, then init,
+/// getNextDistancePoint3D, divideNewBorder, computeNewBorder, isBorderVoxel,
+/// getSkeletalVoxels.
 
 #include "RamulusExport.h"
 #include "skeleton/BorderVoxelHashMap.h"
@@ -63,61 +65,67 @@
 class RAMULUS_EXPORT SelleSkeletonizer : public Skeletonizer
 {
 public:
+  /// Takes the image as Skeletonizer does; `manyNeighboursFirst` selects the
+  /// processor's deletion order.
   SelleSkeletonizer(zorvIpPicDescriptor* inputImage, bool manyNeighboursFirst, bool withoutDistanceField);
   ~SelleSkeletonizer() override;
 
-  // Thins the volume in place. Calling it again starts over on the thinned
-  // volume (the records and the list of the earlier run are released).
+  /// Thins the volume in place. Calling it again starts over on the thinned
+  /// volume (the records and the list of the earlier run are released).
   void skeletonize() override;
-  // Set the size on the volume accessor only (the distance-field accessor
-  // keeps its sizes), then minVoxelSize = the volume's smallest size.
+  ///@{
+  /// Set the size on the volume accessor only (the distance-field accessor
+  /// keeps its sizes), then minVoxelSize = the volume's smallest size.
   void setVolumeVoxelSizeX(float size) override;
   void setVolumeVoxelSizeY(float size) override;
   void setVolumeVoxelSizeZ(float size) override;
+  ///@}
 
 protected:
-  virtual void init();
-  // The record of the previous border among the six face neighbours of
-  // (x, y, z) that offers the shortest vector towards it (the first found
-  // keeps a tie), or null with a message on std::cout.
+  virtual void init(); ///< The first border and the marking of the other object voxels (see above).
+  /// The record of the previous border among the six face neighbours of
+  /// (x, y, z) that offers the shortest vector towards it (the first found
+  /// keeps a tie), or null with a message on std::cout.
   virtual DistancePoint3D* getNextDistancePoint3D(short x, short y, short z);
-  virtual void divideNewBorder();
-  virtual void computeNewBorder();
-  // True when any of the six face-neighbour values is 0.
+  virtual void divideNewBorder();  ///< Splits the border into currentBorder and deferredBorder (see above).
+  virtual void computeNewBorder(); ///< Builds the next border (see above).
+  /// True when any of the six face-neighbour values is 0.
   virtual bool isBorderVoxel(unsigned char* faceNeighbours);
 
 public:
-  // The records kept by the last pass, or null before skeletonize; the list
-  // and its records belong to the skeletonizer. It is the std::list that
-  // BreadthFirstTreeExtractor::getTree takes, so the two calls chain directly;
-  // thinning itself works on vectors, and the list is made from the last
-  // pass's vector on the first request after a change.
+  /// The records kept by the last pass, or null before skeletonize; the list
+  /// and its records belong to the skeletonizer. It is the std::list that
+  /// BreadthFirstTreeExtractor::getTree takes, so the two calls chain directly;
+  /// thinning itself works on vectors, and the list is made from the last
+  /// pass's vector on the first request after a change.
   virtual std::list<DistancePoint3D*>* getSkeletalVoxels();
 
 protected:
-  // Shared steps of skeletonize and its cleaning variant (not virtual): start
-  // a run (release an earlier one, iteration 1, init), and replace the
-  // skeletal list by the processor's result for currentBorder.
+  ///@{
+  /// Shared steps of skeletonize and its cleaning variant (not virtual): start
+  /// a run (release an earlier one, iteration 1, init), and replace the
+  /// skeletal list by the processor's result for currentBorder.
   void startRun();
   void processCurrentBorder();
-  // Drops the published copy of skeletalVoxels; called whenever the vector
-  // changes (a new pass, a clean-up of it, a new run).
+  ///@}
+  /// Drops the published copy of skeletalVoxels; called whenever the vector
+  /// changes (a new pass, a clean-up of it, a new run).
   void skeletalVoxelsChanged();
-  // The candidate vector from q towards (x, y, z) and its squared length.
+  /// The candidate vector from q towards (x, y, z) and its squared length.
   void candidate(const DistancePoint3D* q, short x, short y, short z, float& cx, float& cy, float& cz,
                  float& squared) const;
-  // Deletes every record and both lists' contents (destructor, new run).
+  /// Deletes every record and both lists' contents (destructor, new run).
   void releaseRecords();
-  void updateMinVoxelSize();
+  void updateMinVoxelSize(); ///< minVoxelSize := the volume's smallest voxel size.
 
-  std::uint32_t iteration;
-  float minVoxelSize;
-  BorderVoxelHashMap* border;
-  BorderVoxelHashMap* previousBorder;
-  DistancePoint3DList currentBorder;
-  DistancePoint3DList deferredBorder;
-  DistancePoint3DList* skeletalVoxels;
-  // The published list of getSkeletalVoxels, null until requested.
+  std::uint32_t iteration;             ///< the pass, from 1
+  float minVoxelSize;                  ///< the volume's smallest voxel size
+  BorderVoxelHashMap* border;          ///< the border being built
+  BorderVoxelHashMap* previousBorder;  ///< the border of the last pass
+  DistancePoint3DList currentBorder;   ///< this pass's voxels within the threshold
+  DistancePoint3DList deferredBorder;  ///< this pass's voxels beyond the threshold
+  DistancePoint3DList* skeletalVoxels; ///< the records kept by the last pass
+  /// The published list of getSkeletalVoxels, null until requested.
   std::list<DistancePoint3D*>* skeletalVoxelList;
 };
 

@@ -1,8 +1,10 @@
 #ifndef RAMULUS_TERRITORY_EUCLIDEANDISTANCEMEASURE_H
 #define RAMULUS_TERRITORY_EUCLIDEANDISTANCEMEASURE_H
 
-// Euclidean distance in single precision: sqrt(dx^2 + dy^2 + dz^2) with
-// d = element position minus point, each step in float. No data; copyable.
+/// \file
+/// \class EuclideanDistanceMeasure
+/// Euclidean distance in single precision: sqrt(dx^2 + dy^2 + dz^2) with
+/// d = element position minus point, each step in float. No data; copyable.
 
 #include "RamulusExport.h"
 #include "territory/AbstractDistanceMeasure.h"

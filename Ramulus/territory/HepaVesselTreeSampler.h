@@ -1,9 +1,11 @@
 #ifndef RAMULUS_TERRITORY_HEPAVESSELTREESAMPLER_H
 #define RAMULUS_TERRITORY_HEPAVESSELTREESAMPLER_H
 
-// Sampler that selects the vessels of the Hepa system (type HEPA, 1); see
-// AbstractVesselTreeSampler for the list it returns and who owns it. No data;
-// copyable.
+/// \file
+/// \class HepaVesselTreeSampler
+/// Sampler that selects the vessels of the Hepa system (type HEPA, 1); see
+/// AbstractVesselTreeSampler for the list it returns and who owns it. No data;
+/// copyable.
 
 #include "RamulusExport.h"
 #include "territory/AbstractVesselTreeSampler.h"
@@ -12,8 +14,8 @@ class RAMULUS_EXPORT HepaVesselTreeSampler : public AbstractVesselTreeSampler
 {
 public:
   HepaVesselTreeSampler() {}
-  HepaVesselTreeSampler(const HepaVesselTreeSampler&) = default;
-  HepaVesselTreeSampler& operator=(const HepaVesselTreeSampler&) = default;
+  HepaVesselTreeSampler(const HepaVesselTreeSampler&) = default; ///< Member-wise copy.
+  HepaVesselTreeSampler& operator=(const HepaVesselTreeSampler&) = default; ///< Member-wise assignment.
 
   VesselElementList* getVesselTreeSamples(const ar<Tree<ar<Vessel>>>& tree) override;
 

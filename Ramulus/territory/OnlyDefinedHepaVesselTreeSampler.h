@@ -1,9 +1,11 @@
 #ifndef RAMULUS_TERRITORY_ONLYDEFINEDHEPAVESSELTREESAMPLER_H
 #define RAMULUS_TERRITORY_ONLYDEFINEDHEPAVESSELTREESAMPLER_H
 
-// Sampler that selects the Hepa vessels (type 1) whose segment is defined (not 1); see
-// AbstractVesselTreeSampler for the list it returns and who owns it. No data;
-// copyable.
+/// \file
+/// \class OnlyDefinedHepaVesselTreeSampler
+/// Sampler that selects the Hepa vessels (type 1) whose segment is defined (not 1); see
+/// AbstractVesselTreeSampler for the list it returns and who owns it. No data;
+/// copyable.
 
 #include "RamulusExport.h"
 #include "territory/AbstractVesselTreeSampler.h"
@@ -12,8 +14,8 @@ class RAMULUS_EXPORT OnlyDefinedHepaVesselTreeSampler : public AbstractVesselTre
 {
 public:
   OnlyDefinedHepaVesselTreeSampler() {}
-  OnlyDefinedHepaVesselTreeSampler(const OnlyDefinedHepaVesselTreeSampler&) = default;
-  OnlyDefinedHepaVesselTreeSampler& operator=(const OnlyDefinedHepaVesselTreeSampler&) = default;
+  OnlyDefinedHepaVesselTreeSampler(const OnlyDefinedHepaVesselTreeSampler&) = default; ///< Member-wise copy.
+  OnlyDefinedHepaVesselTreeSampler& operator=(const OnlyDefinedHepaVesselTreeSampler&) = default; ///< Member-wise assignment.
 
   VesselElementList* getVesselTreeSamples(const ar<Tree<ar<Vessel>>>& tree) override;
 

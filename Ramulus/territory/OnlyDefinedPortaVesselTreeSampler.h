@@ -1,9 +1,11 @@
 #ifndef RAMULUS_TERRITORY_ONLYDEFINEDPORTAVESSELTREESAMPLER_H
 #define RAMULUS_TERRITORY_ONLYDEFINEDPORTAVESSELTREESAMPLER_H
 
-// Sampler that selects the Porta vessels (type 2) whose segment is defined (not 1); see
-// AbstractVesselTreeSampler for the list it returns and who owns it. No data;
-// copyable.
+/// \file
+/// \class OnlyDefinedPortaVesselTreeSampler
+/// Sampler that selects the Porta vessels (type 2) whose segment is defined (not 1); see
+/// AbstractVesselTreeSampler for the list it returns and who owns it. No data;
+/// copyable.
 
 #include "RamulusExport.h"
 #include "territory/AbstractVesselTreeSampler.h"
@@ -12,8 +14,8 @@ class RAMULUS_EXPORT OnlyDefinedPortaVesselTreeSampler : public AbstractVesselTr
 {
 public:
   OnlyDefinedPortaVesselTreeSampler() {}
-  OnlyDefinedPortaVesselTreeSampler(const OnlyDefinedPortaVesselTreeSampler&) = default;
-  OnlyDefinedPortaVesselTreeSampler& operator=(const OnlyDefinedPortaVesselTreeSampler&) = default;
+  OnlyDefinedPortaVesselTreeSampler(const OnlyDefinedPortaVesselTreeSampler&) = default; ///< Member-wise copy.
+  OnlyDefinedPortaVesselTreeSampler& operator=(const OnlyDefinedPortaVesselTreeSampler&) = default; ///< Member-wise assignment.
 
   VesselElementList* getVesselTreeSamples(const ar<Tree<ar<Vessel>>>& tree) override;
 
