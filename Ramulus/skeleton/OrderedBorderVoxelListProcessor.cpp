@@ -4,8 +4,11 @@
 #include "skeleton/SelleBorderTypeEvaluator.h"
 #include "skeleton/SelleSimplePointEvaluator.h"
 
+#include "skeleton/TopologyBits.h"
+
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 namespace
 {
@@ -144,6 +147,99 @@ int OrderedBorderVoxelListProcessor::orderingKey(const unsigned char* n)
   return key < 0 ? 0 : (key >= kBucketCount ? kBucketCount - 1 : key);
 }
 
+// The object and heavy masks of p's neighbourhood: nine row reads inside the
+// volume, away from its faces; the bounds-checked getNeighbourhood elsewhere.
+inline void OrderedBorderVoxelListProcessor::masksOf(const DistancePoint3D* p, std::uint32_t& objects,
+                                                     std::uint32_t& heavy)
+{
+  const int x = p->x, y = p->y, z = p->z;
+  if (x >= 1 && y >= 1 && z >= 1 && x < maskLimitX && y < maskLimitY && z < maskLimitZ)
+  {
+    topologybits::blockBits(maskData + (std::ptrdiff_t(z) * maskPlane + std::ptrdiff_t(y) * maskRow + x), maskRow,
+                            maskPlane, objects, heavy);
+    return;
+  }
+  unsigned char n[26];
+  getNeighbourhood(volume, p->x, p->y, p->z, n);
+  topologybits::neighbourhoodBits(n, objects, heavy);
+}
+
+// The ordered deletion with the default tests, run on bit masks: the same
+// buckets, orders and answers as the general form below.
+DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistancePoint3DList* remaining, bool useSettled)
+{
+  const zorvIpPicDescriptor* pic = volume->getPic();
+  maskData = static_cast<unsigned char*>(pic->data);
+  maskRow = std::ptrdiff_t(volume->getSizeX());
+  maskPlane = maskRow * std::ptrdiff_t(volume->getSizeY());
+  maskLimitX = int(volume->getSizeX()) - 1;
+  maskLimitY = int(volume->getSizeY()) - 1;
+  maskLimitZ = int(volume->getSizeZ()) - 1;
+  for (;;)
+  {
+    std::int32_t passDeleted = 0;
+    for (DistancePoint3D* p : *remaining)
+    {
+      if (useSettled && isSettled(p))
+      {
+        kept.push_back(p);
+        continue;
+      }
+      std::uint32_t objects, heavy;
+      masksOf(p, objects, heavy);
+      if (topologybits::simple(objects))
+      {
+        const int count = __builtin_popcount(objects);
+        const int bits = topologybits::borderDirections(objects, heavy);
+        const int key = manyNeighboursFirst ? bits + 64 * (count + 1) : bits + 64 * (25 - count);
+        buckets[key].push_back(p);
+      }
+      else
+      {
+        kept.push_back(p);
+        if (useSettled)
+          settle(p);
+      }
+    }
+    for (int key = kBucketCount - 1; key >= 0; --key)
+    {
+      DistancePoint3DList& bucket = buckets[key];
+      std::size_t w = 0;
+      for (std::size_t r = 0; r < bucket.size(); ++r)
+      {
+        DistancePoint3D* p = bucket[r];
+        std::uint32_t objects, heavy;
+        masksOf(p, objects, heavy);
+        if (topologybits::simple(objects))
+        {
+          volume->setVoxel(p->x, p->y, p->z, 0);
+          voxelChanged(p->x, p->y, p->z);
+          ++passDeleted;
+          ++deletedCount;
+        }
+        else
+        {
+          bucket[w++] = p;
+          if (useSettled)
+            settle(p);
+        }
+      }
+      bucket.resize(w);
+    }
+    remaining->clear();
+    for (int key = 0; key < kBucketCount; ++key)
+    {
+      remaining->insert(remaining->end(), buckets[key].begin(), buckets[key].end());
+      buckets[key].clear();
+    }
+    remaining->insert(remaining->end(), kept.begin(), kept.end());
+    kept.clear();
+    if (passDeleted == 0)
+      break;
+  }
+  return remaining;
+}
+
 DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DList* candidates)
 {
   if (candidates == nullptr)
@@ -151,6 +247,14 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DLis
   deletedCount = 0;
   DistancePoint3DList* remaining = new DistancePoint3DList(*candidates);
   const bool useSettled = settledUsable();
+  // The mask form answers for exactly the default evaluators (not for
+  // subclasses of them, which may answer otherwise).
+  const SimplePointEvaluator* sp = simplePointEvaluator;
+  if (sp != nullptr && typeid(*sp) == typeid(SelleSimplePointEvaluator) &&
+      static_cast<const SelleSimplePointEvaluator*>(sp)->usesDefaultEvaluators() && borderTypeEvaluator != nullptr &&
+      typeid(*borderTypeEvaluator) == typeid(SelleBorderTypeEvaluator) && volume->getPic() != nullptr &&
+      volume->getPic()->data != nullptr)
+    return processWithMasks(remaining, useSettled);
   unsigned char n[26];
   for (;;)
   {

@@ -4,6 +4,7 @@
 #include "skeleton/BorderTypeEvaluator.h"
 #include "skeleton/BorderVoxelListProcessor.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -84,11 +85,17 @@ private:
     void operator()(std::uint64_t* p) const;
   };
   bool settledUsable();
+  DistancePoint3DList* processWithMasks(DistancePoint3DList* remaining, bool useSettled);
+  void masksOf(const DistancePoint3D* p, std::uint32_t& objects, std::uint32_t& heavy);
   bool isSettled(const DistancePoint3D* p) const;
   void settle(const DistancePoint3D* p);
 
   DistancePoint3DList kept; // K of the algorithm; empty between calls
   std::unique_ptr<std::uint64_t[], FreeDeleter> settled; // one bit per voxel, x fastest
+  // The volume as processWithMasks reads it (set at each call).
+  unsigned char* maskData = nullptr;
+  std::ptrdiff_t maskRow = 0, maskPlane = 0;
+  int maskLimitX = 0, maskLimitY = 0, maskLimitZ = 0;
 };
 
 #endif

@@ -9,6 +9,7 @@
 // here). Neighbour i of Neighbourhood.h is bit i for i < 13 and bit i + 1
 // otherwise, so the mask comes straight from the 26 values.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace topologybits
@@ -53,6 +54,51 @@ inline bool connected(std::uint32_t objects)
   }
 }
 
+// Three bytes of a row as bits 0 to 2: `objects` for the bytes that are not
+// 0, `heavy` for those of 2 and more. Byte-parallel in one 32-bit word.
+inline void rowBits(const unsigned char* row, std::uint32_t& objects, std::uint32_t& heavy)
+{
+  const std::uint32_t v = std::uint32_t(row[0]) | (std::uint32_t(row[1]) << 8) | (std::uint32_t(row[2]) << 16);
+  const std::uint32_t w = v & 0xFEFEFEu;
+  // Bit 7 of each byte: the byte is not 0.
+  const std::uint32_t nonZero = (((v & 0x7F7F7Fu) + 0x7F7F7Fu) | v) & 0x808080u;
+  const std::uint32_t nonSmall = (((w & 0x7F7F7Fu) + 0x7F7F7Fu) | w) & 0x808080u;
+  // Bits 0, 8, 16 to bits 14, 15, 16 (the other partial products land
+  // elsewhere, without carries).
+  objects = (((nonZero >> 7) * 0x4081u) >> 14) & 7u;
+  heavy = (((nonSmall >> 7) * 0x4081u) >> 14) & 7u;
+}
+
+// The object and heavy masks (see rowBits) of the 3 x 3 x 3 block around the
+// voxel at `centre` in a volume with the given row and plane strides, the
+// centre cleared; the caller makes sure that all 27 bytes are inside.
+inline void blockBits(const unsigned char* centre, std::ptrdiff_t row, std::ptrdiff_t plane,
+                      std::uint32_t& objects, std::uint32_t& heavy)
+{
+  std::uint32_t o = 0, h = 0;
+  int shift = 0;
+  for (int dz = 1; dz >= -1; --dz)
+    for (int dy = 1; dy >= -1; --dy, shift += 3)
+    {
+      std::uint32_t ro, rh;
+      rowBits(centre + dz * plane + dy * row - 1, ro, rh);
+      o |= ro << shift;
+      h |= rh << shift;
+    }
+  objects = o & ~(1u << 13);
+  heavy = h & ~(1u << 13);
+}
+
+// The same masks from 26 neighbour values.
+inline void neighbourhoodBits(const unsigned char* n, std::uint32_t& objects, std::uint32_t& heavy)
+{
+  objects = fromNeighbourhood(n);
+  std::uint32_t h = 0;
+  for (int i = 0; i < 26; ++i)
+    h |= std::uint32_t(n[i] >= 2) << (i < 13 ? i : i + 1);
+  heavy = h;
+}
+
 // Per octant: the cell's lowest corner in the block and, indexed by the
 // cell's eight corner bits (bit b at the cell offset (b mod 2,
 // (b div 2) mod 2, b div 4)), T with the centre as object minus T with it as
@@ -76,6 +122,34 @@ inline bool changesEuler(std::uint32_t objects)
     sum += t.difference[o][index];
   }
   return sum != 0;
+}
+
+// The default simple-point test (connected, Euler characteristic kept, not
+// a line end) on an object mask; the three parts are pure, so the cheapest
+// goes first.
+inline bool simple(std::uint32_t objects)
+{
+  return (objects & (objects - 1)) != 0 && !changesEuler(objects) && connected(objects);
+}
+
+// The six border-direction tests of SelleBorderTypeEvaluator on the masks
+// (face neighbour background, and the other eight voxels of its plane summing
+// to less than 2: no value of 2 or more and at most one object), as the
+// direction code 1 y-, 2 y+, 4 x-, 8 x+, 16 z-, 32 z+.
+inline int borderDirections(std::uint32_t objects, std::uint32_t heavy)
+{
+  // Planes in the block layout: z+ bits 0-8, z- 18-26; x- j % 3 == 0,
+  // x+ j % 3 == 2; y+ (j % 9) / 3 == 0, y- (j % 9) / 3 == 2.
+  constexpr std::uint32_t zPlus = 0x1FFu, zMinus = 0x1FFu << 18;
+  constexpr std::uint32_t xMinus = 0x1249249u, xPlus = xMinus << 2;
+  constexpr std::uint32_t yPlus = 0x01C0E07u, yMinus = yPlus << 6;
+  const auto test = [objects, heavy](std::uint32_t plane, int face) {
+    const std::uint32_t others = plane & ~(1u << face);
+    const std::uint32_t o = objects & others;
+    return ((objects >> face) & 1u) == 0 && (heavy & others) == 0 && (o & (o - 1)) == 0;
+  };
+  return (test(yMinus, 16) ? 1 : 0) | (test(yPlus, 10) ? 2 : 0) | (test(xMinus, 12) ? 4 : 0) |
+         (test(xPlus, 14) ? 8 : 0) | (test(zMinus, 22) ? 16 : 0) | (test(zPlus, 4) ? 32 : 0);
 }
 
 } // namespace topologybits
