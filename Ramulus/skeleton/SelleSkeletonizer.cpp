@@ -27,22 +27,30 @@ SelleSkeletonizer::~SelleSkeletonizer()
 {
   if (previousBorder != nullptr)
   {
-    // Records in both maps are deleted once, through previousBorder.
+    // Records in both maps are destroyed once, through previousBorder.
     for (BorderVoxelHashMap::iterator it = previousBorder->begin(); it != previousBorder->end();)
     {
       DistancePoint3D* p = *it;
       border->erase(p->getX(), p->getY(), p->getZ());
       it = previousBorder->erase(it);
-      delete p;
+      records.destroy(p);
     }
   }
-  border->deleteAll();
+  destroyBorderRecords();
   delete border;
   delete previousBorder;
   delete skeletalVoxels;
   delete skeletalVoxelList;
   currentBorder.clear();
   deferredBorder.clear();
+}
+
+void SelleSkeletonizer::destroyBorderRecords()
+{
+  for (BorderVoxelHashMap::iterator it = border->begin(); it != border->end(); ++it)
+    records.destroy(*it);
+  delete border;
+  border = new BorderVoxelHashMap();
 }
 
 void SelleSkeletonizer::updateMinVoxelSize()
@@ -106,7 +114,7 @@ bool SelleSkeletonizer::isBorderVoxel(unsigned char* f)
 
 void SelleSkeletonizer::releaseRecords()
 {
-  border->deleteAll();
+  destroyBorderRecords();
   delete skeletalVoxels;
   skeletalVoxels = nullptr;
   skeletalVoxelsChanged();
@@ -161,7 +169,7 @@ void SelleSkeletonizer::init()
     return;
   unsigned char* data = static_cast<unsigned char*>(pic->data);
   const std::size_t nx = volume->getSizeX(), ny = volume->getSizeY(), nz = volume->getSizeZ();
-  const std::size_t count = nx * ny * nz;
+  const std::size_t count = nx * ny * nz, plane = nx * ny;
   const float sizes[3] = {volume->getVoxelSizeX(), volume->getVoxelSizeY(), volume->getVoxelSizeZ()};
   const int order = volume->getVoxelSizeOrder();
   unsigned char f[6];
@@ -184,19 +192,32 @@ void SelleSkeletonizer::init()
       continue;
     }
     const short x = short(i % nx), y = short((i / nx) % ny), z = short(i / (nx * ny));
-    f[0] = volume->getVoxel(x, y, short(z + 1));
-    f[1] = volume->getVoxel(x, y, short(z - 1));
-    f[2] = volume->getVoxel(short(x - 1), y, z);
-    f[3] = volume->getVoxel(short(x + 1), y, z);
-    f[4] = volume->getVoxel(x, short(y + 1), z);
-    f[5] = volume->getVoxel(x, short(y - 1), z);
+    if (x >= 1 && y >= 1 && z >= 1 && std::size_t(x) + 1 < nx && std::size_t(y) + 1 < ny && std::size_t(z) + 1 < nz)
+    {
+      // Away from the faces the six values are read directly.
+      f[0] = data[i + plane];
+      f[1] = data[i - plane];
+      f[2] = data[i - 1];
+      f[3] = data[i + 1];
+      f[4] = data[i + nx];
+      f[5] = data[i - nx];
+    }
+    else
+    {
+      f[0] = volume->getVoxel(x, y, short(z + 1));
+      f[1] = volume->getVoxel(x, y, short(z - 1));
+      f[2] = volume->getVoxel(short(x - 1), y, z);
+      f[3] = volume->getVoxel(short(x + 1), y, z);
+      f[4] = volume->getVoxel(x, short(y + 1), z);
+      f[5] = volume->getVoxel(x, short(y - 1), z);
+    }
     if (!isBorderVoxel(f))
     {
       data[i] = 3;
       ++i;
       continue;
     }
-    DistancePoint3D* p = new DistancePoint3D(x, y, z, 0.0f, 0.0f, 0.0f);
+    DistancePoint3D* p = records.create(x, y, z);
     if (order >= 0 && order <= 5)
     {
       for (int k = 0; k < 3; ++k)
@@ -325,7 +346,7 @@ void SelleSkeletonizer::computeNewBorder()
     {
       if (volume->getVoxel(n[0], n[1], n[2]) != 3)
         continue;
-      DistancePoint3D* record = new DistancePoint3D(n[0], n[1], n[2], 0.0f, 0.0f, 0.0f);
+      DistancePoint3D* record = records.create(n[0], n[1], n[2]);
       DistancePoint3D* q = getNextDistancePoint3D(n[0], n[1], n[2]);
       if (q != nullptr)
       {
@@ -345,7 +366,7 @@ void SelleSkeletonizer::computeNewBorder()
   {
     DistancePoint3D* p = *it;
     if (border->lookup(p->x, p->y, p->z) != p)
-      delete p;
+      records.destroy(p);
   }
   delete previousBorder;
   previousBorder = nullptr;
