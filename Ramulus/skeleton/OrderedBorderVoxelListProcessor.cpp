@@ -164,6 +164,39 @@ inline void OrderedBorderVoxelListProcessor::masksOf(const DistancePoint3D* p, s
   topologybits::neighbourhoodBits(n, objects, heavy);
 }
 
+// Asks the memory system for what the masks of p will read: the nine rows
+// of its block and its settled bit. The lists visit their voxels in an order
+// that the hardware does not foresee, so this hides most of the waiting.
+inline void OrderedBorderVoxelListProcessor::prefetchBlock(const DistancePoint3D* p, bool useSettled) const
+{
+  const int x = p->x, y = p->y, z = p->z;
+  if (x >= 1 && y >= 1 && z >= 1 && x < maskLimitX && y < maskLimitY && z < maskLimitZ)
+  {
+    const std::ptrdiff_t centre = std::ptrdiff_t(z) * maskPlane + std::ptrdiff_t(y) * maskRow + x;
+    for (std::ptrdiff_t dz : {-maskPlane, std::ptrdiff_t(0), maskPlane})
+      for (std::ptrdiff_t dy : {-maskRow, std::ptrdiff_t(0), maskRow})
+        __builtin_prefetch(maskData + centre + dz + dy - 1);
+    if (useSettled)
+      __builtin_prefetch(settled.get() + (std::size_t(centre) >> 6));
+  }
+}
+
+// Runs f on every record of the list, prefetching records and blocks ahead.
+template <class F>
+inline void OrderedBorderVoxelListProcessor::forEachPrefetched(const DistancePoint3DList& list, bool useSettled, F f)
+{
+  constexpr std::size_t kRecordsAhead = 16, kBlocksAhead = 8;
+  const std::size_t n = list.size();
+  for (std::size_t r = 0; r < n; ++r)
+  {
+    if (r + kRecordsAhead < n)
+      __builtin_prefetch(list[r + kRecordsAhead]);
+    if (r + kBlocksAhead < n)
+      prefetchBlock(list[r + kBlocksAhead], useSettled);
+    f(r, list[r]);
+  }
+}
+
 // The ordered deletion with the default tests, run on bit masks: the same
 // buckets, orders and answers as the general form below.
 DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistancePoint3DList* remaining, bool useSettled)
@@ -178,12 +211,11 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
   for (;;)
   {
     std::int32_t passDeleted = 0;
-    for (DistancePoint3D* p : *remaining)
-    {
+    forEachPrefetched(*remaining, useSettled, [&](std::size_t, DistancePoint3D* p) {
       if (useSettled && isSettled(p))
       {
         kept.push_back(p);
-        continue;
+        return;
       }
       std::uint32_t objects, heavy;
       masksOf(p, objects, heavy);
@@ -200,14 +232,14 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
         if (useSettled)
           settle(p);
       }
-    }
+    });
     for (int key = kBucketCount - 1; key >= 0; --key)
     {
       DistancePoint3DList& bucket = buckets[key];
+      if (bucket.empty())
+        continue;
       std::size_t w = 0;
-      for (std::size_t r = 0; r < bucket.size(); ++r)
-      {
-        DistancePoint3D* p = bucket[r];
+      forEachPrefetched(bucket, false, [&](std::size_t, DistancePoint3D* p) {
         std::uint32_t objects, heavy;
         masksOf(p, objects, heavy);
         if (topologybits::simple(objects))
@@ -223,7 +255,7 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
           if (useSettled)
             settle(p);
         }
-      }
+      });
       bucket.resize(w);
     }
     remaining->clear();

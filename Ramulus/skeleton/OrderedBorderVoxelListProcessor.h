@@ -87,6 +87,8 @@ private:
   bool settledUsable();
   DistancePoint3DList* processWithMasks(DistancePoint3DList* remaining, bool useSettled);
   void masksOf(const DistancePoint3D* p, std::uint32_t& objects, std::uint32_t& heavy);
+  void prefetchBlock(const DistancePoint3D* p, bool useSettled) const;
+  template <class F> void forEachPrefetched(const DistancePoint3DList& list, bool useSettled, F f);
   bool isSettled(const DistancePoint3D* p) const;
   void settle(const DistancePoint3D* p);
 
