@@ -130,13 +130,20 @@ private:
     return (std::uint64_t(std::uint16_t(x)) << 32) | (std::uint64_t(std::uint16_t(y)) << 16) |
            std::uint64_t(std::uint16_t(z));
   }
-  // x + a y + b z with large odd a and b: the x neighbours of a voxel, which
-  // the thinning visits one after the other, sit in neighbouring slots.
+  // Locality: the voxels of one 4 x 4 x 4 brick have their home slots in one
+  // run of 64 slots (x fastest), and the bricks are spread over the table by
+  // a mixing hash. The six face neighbours of a voxel, which the thinning
+  // looks up together, then mostly sit within a few cache lines of it.
   std::size_t home(std::uint64_t key) const
   {
-    const std::uint32_t h = std::uint32_t(key >> 32) + std::uint32_t((key >> 16) & 0xFFFFu) * 0x9E3779B1u +
-                            std::uint32_t(key & 0xFFFFu) * 0x85EBCA77u;
-    return std::size_t(h) & (slots.size() - 1);
+    const std::uint32_t x = std::uint32_t(key >> 32), y = std::uint32_t((key >> 16) & 0xFFFFu),
+                        z = std::uint32_t(key & 0xFFFFu);
+    std::uint32_t brick = (x >> 2) * 0x9E3779B1u ^ (y >> 2) * 0x85EBCA77u ^ (z >> 2) * 0xC2B2AE3Du;
+    brick ^= brick >> 15;
+    brick *= 0x2C1B3C6Du;
+    brick ^= brick >> 12;
+    const std::uint32_t local = (x & 3u) | ((y & 3u) << 2) | ((z & 3u) << 4);
+    return (std::size_t(brick) << 6 | local) & (slots.size() - 1);
   }
   // The slot that holds the key, or kNone.
   std::size_t findSlot(std::uint64_t key) const
