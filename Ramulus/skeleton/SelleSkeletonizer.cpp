@@ -286,11 +286,14 @@ DistancePoint3D* SelleSkeletonizer::getNextDistancePoint3D(short x, short y, sho
   {
     const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
                                     {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
-    for (const auto& n : neighbours)
+    unsigned char values[6];
+    faceValues(x, y, z, values);
+    for (int k = 0; k < 6; ++k)
     {
       // A voxel that still holds 3 has never been on a border.
-      if (volume->getVoxel(n[0], n[1], n[2]) == 3)
+      if (values[k] == 3)
         continue;
+      const short* n = neighbours[k];
       DistancePoint3D* q = previousBorder->lookup(n[0], n[1], n[2]);
       if (q == nullptr)
         continue;
@@ -308,6 +311,61 @@ DistancePoint3D* SelleSkeletonizer::getNextDistancePoint3D(short x, short y, sho
   return best;
 }
 
+// The volume values of the six face neighbours in the order x - 1, x + 1,
+// y - 1, y + 1, z - 1, z + 1 (bounds-checked reads near the faces).
+void SelleSkeletonizer::faceValues(short x, short y, short z, unsigned char* values) const
+{
+  const zorvIpPicDescriptor* pic = volume->getPic();
+  const int nx = int(volume->getSizeX()), ny = int(volume->getSizeY()), nz = int(volume->getSizeZ());
+  if (pic != nullptr && pic->data != nullptr && x >= 1 && y >= 1 && z >= 1 && x + 1 < nx && y + 1 < ny && z + 1 < nz)
+  {
+    const std::ptrdiff_t row = nx, plane = std::ptrdiff_t(nx) * ny;
+    const unsigned char* c =
+        static_cast<const unsigned char*>(pic->data) + (std::ptrdiff_t(z) * plane + std::ptrdiff_t(y) * row + x);
+    values[0] = c[-1];
+    values[1] = c[1];
+    values[2] = c[-row];
+    values[3] = c[row];
+    values[4] = c[-plane];
+    values[5] = c[plane];
+    return;
+  }
+  values[0] = volume->getVoxel(short(x - 1), y, z);
+  values[1] = volume->getVoxel(short(x + 1), y, z);
+  values[2] = volume->getVoxel(x, short(y - 1), z);
+  values[3] = volume->getVoxel(x, short(y + 1), z);
+  values[4] = volume->getVoxel(x, y, short(z - 1));
+  values[5] = volume->getVoxel(x, y, short(z + 1));
+}
+
+// Prefetches the record and the face-neighbour rows of the record `ahead`
+// places further on in the list (the lists are walked in voxel order, but
+// through pointers to records the hardware cannot follow).
+void SelleSkeletonizer::prefetchAhead(const DistancePoint3DList& list, std::size_t r) const
+{
+  constexpr std::size_t kRecordsAhead = 16, kRowsAhead = 8;
+  if (r + kRecordsAhead < list.size())
+    __builtin_prefetch(list[r + kRecordsAhead]);
+  if (r + kRowsAhead < list.size())
+  {
+    const zorvIpPicDescriptor* pic = volume->getPic();
+    if (pic == nullptr || pic->data == nullptr)
+      return;
+    const DistancePoint3D* p = list[r + kRowsAhead];
+    const std::size_t nx = volume->getSizeX(), ny = volume->getSizeY(), nz = volume->getSizeZ();
+    const std::size_t x = std::uint16_t(p->x), y = std::uint16_t(p->y), z = std::uint16_t(p->z);
+    if (x >= nx || y < 1 || z < 1 || y + 1 >= ny || z + 1 >= nz)
+      return;
+    const unsigned char* c = static_cast<const unsigned char*>(pic->data) + ((z * ny + y) * nx + x);
+    const std::size_t plane = nx * ny;
+    __builtin_prefetch(c);
+    __builtin_prefetch(c - nx);
+    __builtin_prefetch(c + nx);
+    __builtin_prefetch(c - plane);
+    __builtin_prefetch(c + plane);
+  }
+}
+
 void SelleSkeletonizer::computeNewBorder()
 {
   previousBorder = border;
@@ -315,8 +373,10 @@ void SelleSkeletonizer::computeNewBorder()
   border->reserve(previousBorder->size());
 
   // Deferred voxels may shorten their vector through the previous layer.
-  for (DistancePoint3D* p : deferredBorder)
+  for (std::size_t r = 0; r < deferredBorder.size(); ++r)
   {
+    prefetchAhead(deferredBorder, r);
+    DistancePoint3D* p = deferredBorder[r];
     DistancePoint3D* q = getNextDistancePoint3D(p->getX(), p->getY(), p->getZ());
     if (q != nullptr && p->getSquaredDistance() > q->getSquaredDistance())
     {
@@ -337,13 +397,22 @@ void SelleSkeletonizer::computeNewBorder()
       border->insert(p);
 
   // The next layer: unreached object voxels next to this pass's voxels.
-  for (DistancePoint3D* p : currentBorder)
+  for (std::size_t r = 0; r < currentBorder.size(); ++r)
   {
+    prefetchAhead(currentBorder, r);
+    const DistancePoint3D* p = currentBorder[r];
     const short x = p->x, y = p->y, z = p->z;
     const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
                                     {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
-    for (const auto& n : neighbours)
+    unsigned char values[6];
+    faceValues(x, y, z, values);
+    for (int k = 0; k < 6; ++k)
     {
+      // A value changes only from 3 to 1 here, and only at the voxel itself,
+      // so each voxel is read again only when it held 3.
+      if (values[k] != 3)
+        continue;
+      const short* n = neighbours[k];
       if (volume->getVoxel(n[0], n[1], n[2]) != 3)
         continue;
       DistancePoint3D* record = records.create(n[0], n[1], n[2]);
@@ -361,7 +430,7 @@ void SelleSkeletonizer::computeNewBorder()
   }
 
   // Records now in border leave previousBorder; the others are the records
-  // of the voxels deleted in this pass, and are deleted with the map.
+  // of the voxels deleted in this pass, and are destroyed with the map.
   for (BorderVoxelHashMap::iterator it = previousBorder->begin(); it != previousBorder->end(); ++it)
   {
     DistancePoint3D* p = *it;

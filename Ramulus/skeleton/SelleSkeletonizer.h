@@ -113,6 +113,8 @@ protected:
   // Destroys every record of border and leaves it empty.
   void destroyBorderRecords();
   void updateMinVoxelSize();
+  void faceValues(short x, short y, short z, unsigned char* values) const;
+  void prefetchAhead(const DistancePoint3DList& list, std::size_t r) const;
 
   std::uint32_t iteration;
   float minVoxelSize;
