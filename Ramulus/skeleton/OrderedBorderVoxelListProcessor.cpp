@@ -155,8 +155,13 @@ inline void OrderedBorderVoxelListProcessor::masksOf(const DistancePoint3D* p, s
   const int x = p->x, y = p->y, z = p->z;
   if (x >= 1 && y >= 1 && z >= 1 && x < maskLimitX && y < maskLimitY && z < maskLimitZ)
   {
-    topologybits::blockBits(maskData + (std::ptrdiff_t(z) * maskPlane + std::ptrdiff_t(y) * maskRow + x), maskRow,
-                            maskPlane, objects, heavy);
+    const unsigned char* centre = maskData + (std::ptrdiff_t(z) * maskPlane + std::ptrdiff_t(y) * maskRow + x);
+    // Rows are read four bytes wide; only the very last voxel's last row
+    // would reach past the image.
+    if (x + 1 < maskLimitX || y + 1 < maskLimitY || z + 1 < maskLimitZ)
+      topologybits::blockBitsWide(centre, maskRow, maskPlane, objects, heavy);
+    else
+      topologybits::blockBits(centre, maskRow, maskPlane, objects, heavy);
     return;
   }
   unsigned char n[26];
@@ -185,7 +190,7 @@ inline void OrderedBorderVoxelListProcessor::prefetchBlock(const DistancePoint3D
 template <class F>
 inline void OrderedBorderVoxelListProcessor::forEachPrefetched(const DistancePoint3DList& list, bool useSettled, F f)
 {
-  constexpr std::size_t kRecordsAhead = 16, kBlocksAhead = 8;
+  constexpr std::size_t kRecordsAhead = 24, kBlocksAhead = 12;
   const std::size_t n = list.size();
   for (std::size_t r = 0; r < n; ++r)
   {

@@ -11,6 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace topologybits
 {
@@ -89,6 +93,44 @@ inline void blockBits(const unsigned char* centre, std::ptrdiff_t row, std::ptrd
   heavy = h & ~(1u << 13);
 }
 
+// blockBits when the caller also guarantees one readable byte after the last
+// row (each row is read as four bytes): sixteen bytes compared at once.
+inline void blockBitsWide(const unsigned char* centre, std::ptrdiff_t row, std::ptrdiff_t plane,
+                          std::uint32_t& objects, std::uint32_t& heavy)
+{
+#if defined(__SSE2__)
+  const unsigned char* r0 = centre + plane + row - 1; // (dz, dy) = (1, 1)
+  const auto load = [](const unsigned char* p) {
+    std::int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  // Rows in block order: dz = 1, 0, -1 (plane steps down), dy = 1, 0, -1.
+  const unsigned char* rows[9];
+  int k = 0;
+  for (int dz = 0; dz < 3; ++dz)
+    for (int dy = 0; dy < 3; ++dy)
+      rows[k++] = r0 - dz * plane - dy * row;
+  const __m128i a = _mm_setr_epi32(load(rows[0]), load(rows[1]), load(rows[2]), load(rows[3]));
+  const __m128i b = _mm_setr_epi32(load(rows[4]), load(rows[5]), load(rows[6]), load(rows[7]));
+  const __m128i c = _mm_cvtsi32_si128(load(rows[8]));
+  const __m128i zero = _mm_setzero_si128(), even = _mm_set1_epi8(char(0xFE));
+  // Per 16-bit movemask: bit 4 r + dx for row r of the vector; keep three.
+  const auto squeeze = [](std::uint32_t m) {
+    return (m & 7u) | ((m >> 1) & 0x38u) | ((m >> 2) & 0x1C0u) | ((m >> 3) & 0xE00u);
+  };
+  const auto set = [](__m128i v, __m128i z) { return ~std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, z))) & 0xFFFFu; };
+  const std::uint32_t o = squeeze(set(a, zero)) | (squeeze(set(b, zero)) << 12) | ((set(c, zero) & 7u) << 24);
+  const std::uint32_t h = squeeze(set(_mm_and_si128(a, even), zero)) |
+                          (squeeze(set(_mm_and_si128(b, even), zero)) << 12) |
+                          ((set(_mm_and_si128(c, even), zero) & 7u) << 24);
+  objects = o & ~(1u << 13);
+  heavy = h & ~(1u << 13);
+#else
+  blockBits(centre, row, plane, objects, heavy);
+#endif
+}
+
 // The same masks from 26 neighbour values.
 inline void neighbourhoodBits(const unsigned char* n, std::uint32_t& objects, std::uint32_t& heavy)
 {
@@ -110,8 +152,9 @@ struct EulerOctants
 };
 const EulerOctants& eulerOctants();
 
-// Deleting the centre changes the Euler characteristic.
-inline bool changesEuler(std::uint32_t objects)
+// Deleting the centre changes the Euler characteristic: the sum over the
+// eight octants, one by one (the plain form of changesEuler).
+inline bool changesEulerByOctants(std::uint32_t objects)
 {
   const EulerOctants& t = eulerOctants();
   int sum = 0;
@@ -122,6 +165,21 @@ inline bool changesEuler(std::uint32_t objects)
     sum += t.difference[o][index];
   }
   return sum != 0;
+}
+
+// The four octants on the z + 1 side depend on the nine positions of that
+// plane and the eight of the centre plane only; by the mirror symmetry of the
+// contribution table the z - 1 side is the same function of its own plane
+// and the centre plane. halfEuler()[outer | centrePlane << 9] is the sum of
+// the four differences (outer: the nine bits of the outer plane, centre
+// plane: its eight bits without the centre, in block order).
+const signed char* halfEuler();
+
+inline bool changesEuler(std::uint32_t objects)
+{
+  const signed char* half = halfEuler();
+  const std::uint32_t middle = ((objects >> 9) & 0xFu) | ((objects >> 10) & 0xF0u);
+  return half[(objects & 0x1FFu) | (middle << 9)] + half[((objects >> 18) & 0x1FFu) | (middle << 9)] != 0;
 }
 
 // The default simple-point test (connected, Euler characteristic kept, not

@@ -26,6 +26,7 @@ run() {
     RAMULUS_BENCH_SIZES=$sizes RAMULUS_BENCH_REPEATS=$ours RAMULUS_BENCH_PEER_REPEATS=$peer \
     "$bench" > "$tsv.$label.log" 2>&1 || echo "bench_skeleton failed for $label $sizes" >&2
   [ -f "$tsv.$label" ] && sed "s/^/$label\t/" "$tsv.$label" >> "$tsv"
+  rm -f "$tsv.$label"
 }
 if [ "$quick" = 1 ]; then
   run iso 1,1,1 128,256 3 2
