@@ -66,6 +66,13 @@ TEST(ThinningFastPaths, RowMasksEqualTheMasksOfTheBoundsCheckedNeighbourhood)
           topologybits::neighbourhoodBits(n, o, h);
           ASSERT_EQ(o, objects);
           ASSERT_EQ(h, heavy);
+          // Four-byte row reads need one readable byte after the last row.
+          if (x + 2 < int(nx) || y + 2 < int(ny) || z + 2 < int(nz))
+          {
+            topologybits::blockBitsWide(d + support::index(pic, x, y, z), nx, std::ptrdiff_t(nx) * ny, o, h);
+            ASSERT_EQ(o, objects) << x << " " << y << " " << z;
+            ASSERT_EQ(h, heavy) << x << " " << y << " " << z;
+          }
         }
   }
 }
@@ -111,6 +118,39 @@ TEST(ThinningFastPaths, MaskTestsEqualTheEvaluatorsOnRandomNeighbourhoods)
           }
           check();
         }
+}
+
+// The half-block table is exact for each half on its own (every one of the
+// 2^17 configurations of an outer plane and the centre plane, for both
+// outer planes), so the two-lookup test equals the eight-octant sum on all
+// 2^26 neighbourhoods.
+TEST(ThinningFastPaths, HalfBlockEulerTableEqualsTheOctantSumsOfEitherHalf)
+{
+  const topologybits::EulerOctants& octants = topologybits::eulerOctants();
+  const signed char* half = topologybits::halfEuler();
+  const auto octantSum = [&](std::uint32_t objects, int first) {
+    int sum = 0;
+    for (int o = first; o < first + 4; ++o)
+    {
+      const std::uint32_t m = objects >> octants.low[o];
+      sum += octants.difference[o][(m & 3u) | ((m >> 1) & 0xCu) | ((m >> 5) & 0x30u) | ((m >> 6) & 0xC0u)];
+    }
+    return sum;
+  };
+  for (std::uint32_t index = 0; index < (1u << 17); ++index)
+  {
+    const std::uint32_t outer = index & 0x1FFu, middle = index >> 9;
+    const std::uint32_t centrePlane = ((middle & 0xFu) << 9) | ((middle >> 4) << 14);
+    // Octants 4 to 7 span the z + 1 plane (bits 0-8), 0 to 3 the z - 1 plane.
+    ASSERT_EQ(half[index], octantSum(outer | centrePlane, 4)) << index;
+    ASSERT_EQ(half[index], octantSum((outer << 18) | centrePlane, 0)) << index;
+  }
+  std::mt19937 random(5);
+  for (int i = 0; i < 100000; ++i)
+  {
+    const std::uint32_t objects = random() & 0x7FFDFFFu; // centre (bit 13) clear
+    ASSERT_EQ(topologybits::changesEuler(objects), topologybits::changesEulerByOctants(objects)) << objects;
+  }
 }
 
 // Forwards to the default test under another type: the processor then runs
