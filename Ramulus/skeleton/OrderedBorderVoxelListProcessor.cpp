@@ -29,6 +29,9 @@ std::size_t voxelCount(const VolumeAccessor<unsigned char>* v)
 
 } // namespace
 
+// Words of the settled bits: one bit per voxel and one word to spare.
+std::size_t OrderedBorderVoxelListProcessor::settledWords() const { return (voxelCount(volume) + 63) / 64 + 1; }
+
 void OrderedBorderVoxelListProcessor::FreeDeleter::operator()(std::uint64_t* p) const { std::free(p); }
 
 OrderedBorderVoxelListProcessor::OrderedBorderVoxelListProcessor(VolumeAccessor<unsigned char>* volume_,
@@ -61,7 +64,7 @@ void OrderedBorderVoxelListProcessor::setSimplePointEvaluator(SimplePointEvaluat
 void OrderedBorderVoxelListProcessor::forgetEvaluations()
 {
   if (settled)
-    std::memset(settled.get(), 0, (voxelCount(volume) + 63) / 64 * sizeof(std::uint64_t));
+    std::memset(settled.get(), 0, settledWords() * sizeof(std::uint64_t));
 }
 
 void OrderedBorderVoxelListProcessor::voxelChanged(short x, short y, short z)
@@ -71,19 +74,33 @@ void OrderedBorderVoxelListProcessor::voxelChanged(short x, short y, short z)
   const int sx = int(volume->getSizeX()), sy = int(volume->getSizeY()), sz = int(volume->getSizeZ());
   if (x >= 1 && y >= 1 && z >= 1 && x <= sx - 2 && y <= sy - 2 && z <= sz - 2)
   {
-    // Away from the faces: nine rows of three bits.
+    // Away from the faces: nine rows of three bits. On a little-endian
+    // machine bit i of the words is bit i % 8 of byte i / 8, so each row is
+    // cleared in the two bytes it starts in (the allocation has a word to
+    // spare).
     const std::size_t row = std::size_t(sx), plane = row * std::size_t(sy);
-    const std::size_t centre = plane * std::size_t(z) + row * std::size_t(y) + std::size_t(x);
-    for (std::size_t start : {centre - plane - row - 1, centre - plane - 1, centre - plane + row - 1,
-                              centre - row - 1, centre - 1, centre + row - 1, centre + plane - row - 1,
-                              centre + plane - 1, centre + plane + row - 1})
+    const std::size_t first = plane * std::size_t(z) + row * std::size_t(y) + std::size_t(x) - plane - row - 1;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(settled.get());
+    const auto clearRow = [bytes](std::size_t start) {
+      std::uint16_t pair;
+      std::memcpy(&pair, bytes + (start >> 3), 2);
+      pair = std::uint16_t(pair & ~(7u << (start & 7)));
+      std::memcpy(bytes + (start >> 3), &pair, 2);
+    };
+#else
+    std::uint64_t* bits = settled.get();
+    const auto clearRow = [bits](std::size_t start) {
+      const unsigned offset = unsigned(start & 63);
+      bits[start >> 6] &= ~(std::uint64_t(7) << offset);
+      bits[(start >> 6) + 1] &= ~((std::uint64_t(7) >> 1) >> (63 - offset));
+    };
+#endif
+    for (std::size_t p = first; p <= first + 2 * plane; p += plane)
     {
-      const std::size_t offset = start & 63;
-      if (offset <= 61)
-        settled[start >> 6] &= ~(std::uint64_t(7) << offset);
-      else
-        for (std::size_t i = start; i < start + 3; ++i)
-          settled[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
+      clearRow(p);
+      clearRow(p + row);
+      clearRow(p + 2 * row);
     }
     return;
   }
@@ -107,7 +124,7 @@ bool OrderedBorderVoxelListProcessor::settledUsable()
   if (!settled)
   {
     // Zero pages are mapped lazily: only the pages near object voxels cost.
-    settled.reset(static_cast<std::uint64_t*>(std::calloc((voxelCount(volume) + 63) / 64, sizeof(std::uint64_t))));
+    settled.reset(static_cast<std::uint64_t*>(std::calloc(settledWords(), sizeof(std::uint64_t))));
   }
   return bool(settled);
 }
@@ -226,7 +243,7 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
       masksOf(p, objects, heavy);
       if (topologybits::simple(objects))
       {
-        const int count = __builtin_popcount(objects);
+        const int count = topologybits::count(objects);
         const int bits = topologybits::borderDirections(objects, heavy);
         const int key = manyNeighboursFirst ? bits + 64 * (count + 1) : bits + 64 * (25 - count);
         buckets[key].push_back(p);

@@ -85,6 +85,7 @@ private:
     void operator()(std::uint64_t* p) const;
   };
   bool settledUsable();
+  std::size_t settledWords() const;
   DistancePoint3DList* processWithMasks(DistancePoint3DList* remaining, bool useSettled);
   void masksOf(const DistancePoint3D* p, std::uint32_t& objects, std::uint32_t& heavy);
   void prefetchBlock(const DistancePoint3D* p, bool useSettled) const;

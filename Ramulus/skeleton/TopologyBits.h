@@ -29,6 +29,16 @@ inline std::uint32_t fromNeighbourhood(const unsigned char* n)
   return bits;
 }
 
+// Number of set bits (without a library call where the target has no
+// population count instruction).
+inline int count(std::uint32_t m)
+{
+  m = m - ((m >> 1) & 0x55555555u);
+  m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
+  m = (m + (m >> 4)) & 0x0F0F0F0Fu;
+  return int((m * 0x01010101u) >> 24);
+}
+
 // The 3 x 3 x 3 box dilation of a mask (every position with a set position
 // within one step in each coordinate).
 inline std::uint32_t dilate(std::uint32_t m)
