@@ -102,6 +102,32 @@ public:
     const std::size_t slot = findSlot(packKey(x, y, z));
     return slot == kNone ? nullptr : entries[slots[slot]].point;
   }
+  // Asks the memory system for the home slot of (x, y, z), ahead of a lookup
+  // or insert.
+  void prefetchHome(short x, short y, short z) const
+  {
+    if (!slots.empty())
+      __builtin_prefetch(&slots[home(packKey(x, y, z))]);
+  }
+  // Calls f(point, other) for every entry in iteration order, where other
+  // is what other.lookup answers for the entry's voxel; prefetches ahead
+  // (the entries' keys are read, not the points).
+  template <class F> void forEachWithLookupIn(const BorderVoxelHashMap& other, F f) const
+  {
+    if (!ordered)
+      sortEntries();
+    constexpr std::size_t kAhead = 12;
+    const std::size_t n = entries.size();
+    for (std::size_t i = 0; i < n; ++i)
+    {
+      if (i + kAhead < n && !other.slots.empty())
+        __builtin_prefetch(&other.slots[other.home(entries[i + kAhead].key)]);
+      if (entries[i].point == nullptr)
+        continue;
+      const std::size_t slot = other.findSlot(entries[i].key);
+      f(entries[i].point, slot == kNone ? nullptr : other.entries[other.slots[slot]].point);
+    }
+  }
   // Makes room for `count` entries without growing on the way.
   void reserve(std::size_t count);
 

@@ -255,13 +255,44 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
           settle(p);
       }
     });
+    // Two cursors run ahead over the buckets in deletion order (positions
+    // ahead of the current one are not touched before it gets there): the
+    // far one prefetches records, the near one the blocks they read.
+    struct Cursor
+    {
+      DistancePoint3DList* buckets;
+      int key = kBucketCount - 1;
+      std::size_t index = 0;
+      DistancePoint3D* next()
+      {
+        while (key >= 0 && index >= buckets[key].size())
+        {
+          --key;
+          index = 0;
+        }
+        return key < 0 ? nullptr : buckets[key][index++];
+      }
+    };
+    Cursor nearCursor{buckets}, farCursor{buckets};
+    for (int i = 0; i < 24; ++i)
+      if (DistancePoint3D* q = farCursor.next())
+        __builtin_prefetch(q);
+    for (int i = 0; i < 12; ++i)
+      if (DistancePoint3D* q = nearCursor.next())
+        prefetchBlock(q, false);
     for (int key = kBucketCount - 1; key >= 0; --key)
     {
       DistancePoint3DList& bucket = buckets[key];
       if (bucket.empty())
         continue;
       std::size_t w = 0;
-      forEachPrefetched(bucket, false, [&](std::size_t, DistancePoint3D* p) {
+      for (std::size_t r = 0; r < bucket.size(); ++r)
+      {
+        if (DistancePoint3D* q = farCursor.next())
+          __builtin_prefetch(q);
+        if (DistancePoint3D* q = nearCursor.next())
+          prefetchBlock(q, false);
+        DistancePoint3D* p = bucket[r];
         std::uint32_t objects, heavy;
         masksOf(p, objects, heavy);
         if (topologybits::simple(objects))
@@ -277,7 +308,7 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
           if (useSettled)
             settle(p);
         }
-      });
+      }
       bucket.resize(w);
     }
     remaining->clear();

@@ -53,7 +53,8 @@ public:
       return;
     if (owns(p))
     {
-      p->~DistancePoint3D();
+      // The pool makes plain DistancePoint3D records only (no dispatch).
+      p->DistancePoint3D::~DistancePoint3D();
       freeSlots.push_back(p);
     }
     else

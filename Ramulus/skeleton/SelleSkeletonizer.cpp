@@ -393,8 +393,17 @@ void SelleSkeletonizer::computeNewBorder()
 
   // Survivors of this pass.
   if (skeletalVoxels != nullptr)
-    for (DistancePoint3D* p : *skeletalVoxels)
-      border->insert(p);
+  {
+    const DistancePoint3DList& kept = *skeletalVoxels;
+    for (std::size_t r = 0; r < kept.size(); ++r)
+    {
+      if (r + 16 < kept.size())
+        __builtin_prefetch(kept[r + 16]);
+      if (r + 8 < kept.size())
+        border->prefetchHome(kept[r + 8]->x, kept[r + 8]->y, kept[r + 8]->z);
+      border->insert(kept[r]);
+    }
+  }
 
   // The next layer: unreached object voxels next to this pass's voxels.
   for (std::size_t r = 0; r < currentBorder.size(); ++r)
@@ -431,12 +440,10 @@ void SelleSkeletonizer::computeNewBorder()
 
   // Records now in border leave previousBorder; the others are the records
   // of the voxels deleted in this pass, and are destroyed with the map.
-  for (BorderVoxelHashMap::iterator it = previousBorder->begin(); it != previousBorder->end(); ++it)
-  {
-    DistancePoint3D* p = *it;
-    if (border->lookup(p->x, p->y, p->z) != p)
+  previousBorder->forEachWithLookupIn(*border, [this](DistancePoint3D* p, const DistancePoint3D* inBorder) {
+    if (inBorder != p)
       records.destroy(p);
-  }
+  });
   delete previousBorder;
   previousBorder = nullptr;
 }
