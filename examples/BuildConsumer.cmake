@@ -15,6 +15,12 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "running the consumer failed")
 endif()
 
+execute_process(COMMAND ${BINARY}/analysis_consumer RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+message(STATUS "${out}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "running the analysis consumer failed")
+endif()
+
 # The installed tool finds the installed library by itself.
 if(EXISTS ${PREFIX}/bin/ramulus)
   execute_process(COMMAND ${PREFIX}/bin/ramulus --help RESULT_VARIABLE rc OUTPUT_QUIET)

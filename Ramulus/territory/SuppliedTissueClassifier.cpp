@@ -67,9 +67,10 @@ SuppliedTissueClassifier::~SuppliedTissueClassifier()
     delete tissueVolume;
   if (ownerOfVesselIDVolume)
     delete vesselIDVolume;
-  // An owned distance volume is deleted even when distance calculation was
-  // switched off after it was computed; it would be lost otherwise.
-  if (ownerOfDistanceVolume)
+  // The distance volume is the classifier's to delete only while it both owns
+  // it and calculates distances: a caller that switched calculation off may
+  // keep the volume it computed earlier and free it itself.
+  if (ownerOfDistanceVolume && calculateDistanceVolume)
     delete distanceVolume;
   delete nextVesselEstimator->getVesselElementList();
   delete nextVesselEstimator; // deletes the shared distance measure too

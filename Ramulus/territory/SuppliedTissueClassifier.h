@@ -40,7 +40,9 @@
 //     and deleted when replaced by the next computation or by the destructor
 //     while the matching owner flag is set (default set). A caller who keeps
 //     a result volume beyond the next computation or the classifier's life
-//     clears that flag first.
+//     clears that flag first. The destructor deletes the distance volume
+//     only while distance calculation is also switched on: a caller who
+//     switched it off keeps the volume computed before and frees it.
 //   - Sampler and estimator belong to the classifier; the setters delete the
 //     one they replace. The sample list belongs to the classifier through the
 //     estimator: it is freed when the estimator is replaced or the classifier

@@ -4,251 +4,398 @@
 #include "FileSystem.h"
 #include "ImageFile.h"
 #include "LibraryBridge.h"
-#include "OutputFile.h"
+#include "OutputSet.h"
 #include "Progress.h"
 #include "TreeFile.h"
 #include "UserError.h"
 
 #include <Ramulus/Ramulus.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
-#include <list>
 #include <memory>
-#include <set>
 #include <sstream>
 
 namespace
 {
-// The distinct values of an image, at most `limit` of them, for messages.
-std::string listValues(const std::set<float>& values, std::size_t total)
+namespace an = ramulus::analysis;
+
+std::string triple(const std::array<double, 3>& p)
 {
   std::ostringstream text;
-  std::size_t shown = 0;
-  for (float v : values)
-  {
-    text << (shown ? ", " : "") << v;
-    if (++shown == 8)
-      break;
-  }
-  if (total > shown)
-    text << " and " << (total - shown) << " more";
+  text << p[0] << "," << p[1] << "," << p[2];
   return text.str();
 }
 
-// Reads the segmentation into the 0/1 bytes of `target`. Without a
-// threshold it must be binary: background 0 and one foreground value.
-void loadSegmentation(const AnalyzeCommand::Options& options, ImageGeometry& geometry, unsigned char* target,
-                      std::size_t& objectVoxels)
-{
-  ImageFile::readAsFloat(options.segmentation, geometry, [&](const float* voxels) {
-    const std::size_t n = geometry.voxelCount();
-    objectVoxels = 0;
-    if (options.hasThreshold)
-    {
-      const float threshold = static_cast<float>(options.threshold);
-      for (std::size_t i = 0; i < n; ++i)
-        objectVoxels += target[i] = voxels[i] >= threshold ? 1 : 0;
-    }
-    else
-    {
-      // Binary: every voxel is 0 or the one foreground value (the first
-      // non-zero value met).
-      float foreground = 0.0f;
-      bool binary = true;
-      for (std::size_t i = 0; i < n && binary; ++i)
-      {
-        const float v = voxels[i];
-        if (v == 0.0f)
-          target[i] = 0;
-        else if (foreground == 0.0f && !std::isnan(v))
-        {
-          foreground = v;
-          target[i] = 1;
-          ++objectVoxels;
-        }
-        else if (v == foreground)
-        {
-          target[i] = 1;
-          ++objectVoxels;
-        }
-        else
-          binary = false;
-      }
-      if (!binary)
-      {
-        std::set<float> values;
-        for (std::size_t i = 0; i < n && values.size() < 1000; ++i)
-          values.insert(voxels[i]);
-        throw UserError("'" + options.segmentation + "' is not a binary segmentation: found the values " +
-                        listValues(values, values.size()) +
-                        "; give --threshold T to count voxels with a value of at least T as vessel");
-      }
-    }
-  });
-  if (objectVoxels == 0)
-    throw UserError("'" + options.segmentation + "' holds no vessel voxels (the segmentation is empty)");
 }
+
+namespace
+{
+an::Grid gridOf(const ImageGeometry& geometry)
+{
+  an::Grid grid;
+  grid.size = geometry.size;
+  grid.spacing = geometry.spacing;
+  grid.origin = geometry.origin;
+  grid.direction = geometry.direction;
+  return grid;
+}
+}
+
+// "portal=1,hepatic=2" -> systems typed PORTA and HEPA.
+std::vector<an::VesselSystem> AnalyzeCommand::parseSystems(const std::string& text)
+{
+  std::vector<an::VesselSystem> systems;
+  std::istringstream list(text);
+  std::string item;
+  while (std::getline(list, item, ','))
+  {
+    const std::size_t eq = item.find('=');
+    an::VesselSystem system;
+    system.name = item.substr(0, eq);
+    if (system.name == "portal")
+      system.type = VesselProperties::PORTA;
+    else if (system.name == "hepatic")
+      system.type = VesselProperties::HEPA;
+    else
+      throw UserError("--systems expects NAME=LABEL items with NAME portal or hepatic, e.g. portal=1,hepatic=2; got '" +
+                      item + "'");
+    char* end = nullptr;
+    const std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
+    system.label = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !std::isfinite(system.label))
+      throw UserError("--systems: '" + item + "' needs a numeric label after '='");
+    for (const an::VesselSystem& other : systems)
+      if (other.name == system.name || other.label == system.label)
+        throw UserError("--systems: each system and each label may appear only once ('" + item + "')");
+    systems.push_back(system);
+  }
+  if (systems.empty())
+    throw UserError("--systems expects NAME=LABEL items, e.g. portal=1,hepatic=2");
+  return systems;
 }
 
 const char* AnalyzeCommand::help()
 {
   return "usage: ramulus analyze SEGMENTATION --out DIR [options]\n"
          "\n"
-         "Thins a binary vessel segmentation to a one-voxel skeleton, extracts the vessel tree\n"
-         "with diameters and cleans it of irrelevant side branches.\n"
+         "Thins a vessel segmentation to a one-voxel skeleton and makes every connected component\n"
+         "of every vessel system a tree of its own (a forest), with radii from the distance map,\n"
+         "spurs removed and irrelevant side branches cleaned away.\n"
          "\n"
-         "  SEGMENTATION              3-D image, vessel voxels non-zero, background 0\n"
-         "                            (NIfTI, NRRD, MetaImage, ...); voxel sizes from its spacing\n"
+         "  SEGMENTATION              3-D image (NIfTI, NRRD, MetaImage, ...); voxel sizes from its\n"
+         "                            spacing. Without --threshold, --label or --systems it must be\n"
+         "                            binary: background 0 and one vessel value\n"
          "  --out DIR                 folder for the results (created if missing)\n"
-         "  --start X,Y,Z             start the tree at this voxel (indices from 0); default: the\n"
-         "                            thickest end of the largest skeleton component\n"
-         "  --cleaning-iterations N   remove surface spurs in the first N thinning passes\n"
+         "\n"
+         "Vessel voxels:\n"
+         "  --threshold T             vessel = value of at least T (one system, typed portal)\n"
+         "  --label L                 vessel = value exactly L (one system, typed portal)\n"
+         "  --systems portal=1,hepatic=2\n"
+         "                            each label a vessel system of its own, analysed separately and\n"
+         "                            typed portal (2) or hepatic (1) in its trees\n"
+         "  --min-voxels N            drop vessel components (26-connected) of fewer than N voxels\n"
+         "                            (default 20; 0 keeps all); the summary reports what was dropped\n"
+         "  --max-cavity N            fill enclosed background cavities (6-connected, not touching the\n"
+         "                            image border) of at most N voxels (default 1000)\n"
+         "  --no-fill                 leave cavities as they are\n"
+         "\n"
+         "Roots: each tree starts at its inlet, by default the skeleton end point of largest radius.\n"
+         "  --start X,Y,Z             the tree nearest to this voxel (indices from 0) starts at its\n"
+         "                            skeleton voxel nearest to it; refused when that voxel is farther\n"
+         "                            than its radius plus two voxel diagonals\n"
+         "  --start-mm X,Y,Z          the same with a point in physical millimetres\n"
+         "\n"
+         "Thinning:\n"
+         "  --cleaning-iterations N   remove surface spurs in the first N thinning passes; each pass\n"
+         "                            also erodes thin vessels (a radius-1.5 voxel tube can vanish),\n"
+         "                            so only for thick vessels on very rough surfaces\n"
          "  --many-neighbours-first   delete border voxels with many object neighbours first\n"
-         "  --relevance T             relevance threshold of the cleaning (default 0.5): a side\n"
-         "                            branch is removed when it stays within its parent's radius\n"
-         "                            divided by T of the branching point\n"
-         "  --keep-cycles             never remove side branches that close a cycle\n"
-         "  --no-clean                keep the tree as extracted\n"
-         "  --threshold T             count voxels with a value of at least T as vessel (for\n"
-         "                            segmentations that are not binary)\n"
+         "\n"
+         "Spurs and cleaning (in this order):\n"
+         "  --spur-factor F           remove terminal branches shorter than F times the distance-map\n"
+         "                            radius at their junction, repeated until none is left (default\n"
+         "                            2; 0 turns it off); branches in a cycle stay\n"
+         "  --prune-cycles            let spur removal take branches that close a cycle too\n"
+         "  --relevance T             relevance threshold of the library's cleaner, 0 <= T < 1\n"
+         "                            (default 0.5): a side branch is removed when all its elements\n"
+         "                            stay within r / (1 - T) of the branching point, r the parent's\n"
+         "                            radius at its last element (T = 0.5: within 2 r)\n"
+         "  --keep-cycles             the cleaner never removes side branches that close a cycle\n"
+         "  --no-clean                skip the library's cleaner\n"
+         "\n"
+         "  --segments MAP            annotate vessels with segments (see 'ramulus annotate')\n"
+         "  --resection PLAN          annotate vessels with their resection status (the same)\n"
          "  --quiet                   no progress and no summary\n"
          "  --times                   print the time and peak memory of each stage\n"
          "\n"
+         "Radius of an element: the distance from its voxel centre to the nearest background voxel\n"
+         "centre in millimetres (exact Euclidean distance map with the voxel spacing). The library's\n"
+         "own diameter, 2 (d - s/2) from the thinning distance d and the smallest voxel size s, is\n"
+         "kept beside it.\n"
+         "\n"
          "Files written into DIR (all positions in millimetres):\n"
-         "  tree.txt            the tree in the library's text format (\"QUNO-ZEB 2000 Tree\");\n"
-         "                      positions are voxel index times spacing along the image axes\n"
+         "  tree.txt            the forest in the library's text format (\"QUNO-ZEB 2000 Tree\"): one\n"
+         "                      tree text per tree, tree 0 first; element diameter = 2 x radius,\n"
+         "                      fifth element value = the library's diameter; positions are voxel\n"
+         "                      index times spacing along the image axes\n"
          "  tree.txt.geometry   the segmentation's geometry, used by 'ramulus territories'\n"
          "  centrelines.vtp     one polyline per vessel in the image's physical space (origin and\n"
-         "                      direction applied); point data radius, diameter; cell data\n"
-         "                      vessel_id, parent_id, cyclic_id, segment, type\n"
-         "  vessels.csv         one row per vessel: id, parent, elements, length, diameters, cycle\n"
-         "  tree.swc            one sample per element with parent links (cycles in comments)\n"
+         "                      direction applied) and one two-point line per closed cycle; point\n"
+         "                      data radius, diameter, library_radius; cell data vessel_id,\n"
+         "                      parent_id, cyclic_id, segment, type, tree, kind (0 vessel, 1 cycle)\n"
+         "  vessels.csv         one row per vessel: id, parent, elements, length, diameters, cycle,\n"
+         "                      tree, type, end points, straight length, tortuosity, both radii\n"
+         "  tree.swc            one sample per element with parent links, one root per tree\n"
+         "                      (cycles in comments)\n"
          "  tree.graphml        branch and end points as nodes, vessels and cycles as edges\n"
-         "  skeleton.EXT        the skeleton (1) in the input's format and geometry\n";
+         "  skeleton.EXT        the skeleton (1) in the input's format and geometry\n"
+         "\n"
+         "Vessel ids are unique across the forest; a cyclic id always names a vessel in the files.\n";
 }
+
+std::array<double, 3> AnalyzeCommand::startIndex(const Options& options, const ImageGeometry& geometry)
+{
+  std::array<double, 3> start{{0.0, 0.0, 0.0}};
+  if (options.hasStart)
+    for (int i = 0; i < 3; ++i)
+      start[i] = static_cast<double>(options.start[i]);
+  if (options.hasStartMm)
+    start = gridOf(geometry).indexFromPhysical(options.startMm);
+  if (options.hasStart || options.hasStartMm)
+    for (int i = 0; i < 3; ++i)
+      if (!(start[i] > -0.5 && start[i] < static_cast<double>(geometry.size[i]) - 0.5))
+        throw UserError("the start point " +
+                        (options.hasStartMm ? triple(options.startMm) + " mm (voxel " + triple(start) + ")"
+                                            : triple(start)) +
+                        " lies outside the image of " + std::to_string(geometry.size[0]) + " x " +
+                        std::to_string(geometry.size[1]) + " x " + std::to_string(geometry.size[2]) + " voxels");
+  return start;
+}
+
+ramulus::analysis::Selection AnalyzeCommand::selectionOf(const Options& options)
+{
+  an::Selection selection = options.selection;
+  if (options.hasThreshold)
+  {
+    selection.mode = an::Selection::Threshold;
+    selection.threshold = options.threshold;
+  }
+  return selection;
+}
+
+template <typename T>
+void AnalyzeCommand::selectSystems(const Options& options, const T* voxels, std::size_t count,
+                                   std::vector<std::uint8_t>& systemIndex, std::vector<std::size_t>& perSystem)
+{
+  systemIndex.resize(count);
+  try
+  {
+    an::selectSystems(voxels, count, selectionOf(options), systemIndex.data(), perSystem);
+  }
+  catch (const an::SelectionError& e)
+  {
+    throw UserError("'" + options.segmentation + "' " + e.what() +
+                    "; give --threshold T to count voxels with a value of at least T as vessel, or --label / "
+                    "--systems for a label image");
+  }
+}
+
+template void AnalyzeCommand::selectSystems(const Options&, const std::uint8_t*, std::size_t,
+                                            std::vector<std::uint8_t>&, std::vector<std::size_t>&);
+template void AnalyzeCommand::selectSystems(const Options&, const std::uint16_t*, std::size_t,
+                                            std::vector<std::uint8_t>&, std::vector<std::size_t>&);
+template void AnalyzeCommand::selectSystems(const Options&, const std::int16_t*, std::size_t,
+                                            std::vector<std::uint8_t>&, std::vector<std::size_t>&);
+template void AnalyzeCommand::selectSystems(const Options&, const std::int32_t*, std::size_t,
+                                            std::vector<std::uint8_t>&, std::vector<std::size_t>&);
+template void AnalyzeCommand::selectSystems(const Options&, const float*, std::size_t, std::vector<std::uint8_t>&,
+                                            std::vector<std::size_t>&);
+template void AnalyzeCommand::selectSystems(const Options&, const double*, std::size_t, std::vector<std::uint8_t>&,
+                                            std::vector<std::size_t>&);
 
 AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress& progress, StageTimes& times)
 {
-  Result result;
   times.start("read");
+  // Outputs checked before any work; the folder is locked while we run.
+  OutputSet outputs;
+  outputs.expectFolder(options.outFolder);
   // The geometry first: a start point outside the image fails before the
   // voxels are read.
-  result.geometry = ImageFile::readGeometry(options.segmentation);
-  const ImageGeometry& geometry = result.geometry;
-  if (options.hasStart)
-    for (int i = 0; i < 3; ++i)
-      if (options.start[i] < 0 || options.start[i] >= static_cast<long>(geometry.size[i]))
-        throw UserError("the start point " + std::to_string(options.start[0]) + "," +
-                        std::to_string(options.start[1]) + "," + std::to_string(options.start[2]) +
-                        " lies outside the image of " + std::to_string(geometry.size[0]) + " x " +
-                        std::to_string(geometry.size[1]) + " x " + std::to_string(geometry.size[2]) + " voxels");
-  // The skeletonizer takes the descriptor over; it stays valid as its volume.
-  LibraryBridge::Descriptor input = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 8);
+  const ImageGeometry geometry = ImageFile::readGeometry(options.segmentation);
+  startIndex(options, geometry);
+  std::vector<std::uint8_t> systemIndex;
+  std::vector<std::size_t> perSystem;
+  ImageGeometry read = geometry;
   {
     ProgressStep step(progress, "reading " + options.segmentation);
-    loadSegmentation(options, result.geometry, static_cast<unsigned char*>(input->data), result.objectVoxels);
+    // In the stored type: an 8-bit segmentation stays 8-bit in memory.
+    ImageFile::readVoxelsOf<std::uint8_t, std::uint16_t, std::int16_t, std::int32_t, float, double>(
+      options.segmentation, read, [&](const auto* voxels) {
+        selectSystems(options, voxels, geometry.voxelCount(), systemIndex, perSystem);
+      });
   }
-  FileSystem::makeFolder(options.outFolder);
-
-  times.start("skeletonize");
-  // The images outlive the skeletonizer and are ours to free; declared first
-  // so that they go after it.
-  LibraryBridge::Descriptor volume, distanceField;
-  std::unique_ptr<SelleSkeletonizer> skeletonizer;
-  zorvIpPicDescriptor* volumePic = input.release();
-  if (options.cleaningIterations >= 0)
-    skeletonizer.reset(new CleaningSelleSkeletonizer(volumePic, options.manyNeighboursFirst,
-                                                     static_cast<unsigned>(options.cleaningIterations), false));
-  else
-    skeletonizer.reset(new SelleSkeletonizer(volumePic, options.manyNeighboursFirst, false));
-  volume.reset(skeletonizer->getVolumePic());
-  distanceField.reset(skeletonizer->getDistanceFieldPic());
-  skeletonizer->setVolumeVoxelSizeX(static_cast<float>(geometry.spacing[0]));
-  skeletonizer->setVolumeVoxelSizeY(static_cast<float>(geometry.spacing[1]));
-  skeletonizer->setVolumeVoxelSizeZ(static_cast<float>(geometry.spacing[2]));
-  {
-    ProgressStep step(progress, "skeletonizing " + std::to_string(result.objectVoxels) + " vessel voxels");
-    skeletonizer->skeletonize();
-  }
-  std::vector<unsigned char> skeleton(geometry.voxelCount());
-  {
-    const unsigned char* v = static_cast<const unsigned char*>(volume->data);
-    for (std::size_t i = 0; i < skeleton.size(); ++i)
-      result.skeletonVoxels += skeleton[i] = v[i] == 1 ? 1 : 0;
-  }
-  if (result.skeletonVoxels == 0)
-    throw UserError("the skeleton of '" + options.segmentation + "' is empty");
-
-  times.start("extract");
-  ArVesselTree tree;
-  {
-    ProgressStep step(progress, "tracking vessels along " + std::to_string(result.skeletonVoxels) +
-                                  " skeleton voxels");
-    BreadthFirstTreeExtractor extractor;
-    std::unique_ptr<Point3D> start;
-    if (options.hasStart)
-      start.reset(new Point3D(static_cast<short>(options.start[0]), static_cast<short>(options.start[1]),
-                              static_cast<short>(options.start[2])));
-    try
-    {
-      tree = extractor.getTree(skeletonizer->getVolume(), skeletonizer->getSkeletalVoxels(), start.get());
-    }
-    catch (const std::runtime_error& e)
-    {
-      throw UserError(std::string("tree extraction failed: ") + e.what() +
-                      (options.hasStart ? " (is the start point near the vessels?)" : ""));
-    }
-  }
-  result.extractedVessels = LibraryBridge::vesselCount(tree);
-  skeletonizer.reset();
-
-  if (options.clean)
-  {
-    times.start("clean");
-    ProgressStep step(progress, "cleaning " + std::to_string(result.extractedVessels) + " vessels");
-    RelevanceVesselTreeCleaner cleaner(options.relevance, options.keepCycles);
-    cleaner.cleanTree(tree);
-  }
+  std::vector<unsigned char> skeleton;
+  Result result = analyzeSelected(options, read, systemIndex, perSystem, progress, times, skeleton);
 
   times.start("write");
   {
     ProgressStep step(progress, "writing results");
-    result.tree = LibraryBridge::flatten(tree, geometry);
-    const std::string& dir = options.outFolder;
-    result.treeFile = FileSystem::join(dir, "tree.txt");
-    result.vtpFile = FileSystem::join(dir, "centrelines.vtp");
-    result.csvFile = FileSystem::join(dir, "vessels.csv");
-    result.swcFile = FileSystem::join(dir, "tree.swc");
-    result.graphMlFile = FileSystem::join(dir, "tree.graphml");
-    result.skeletonFile = FileSystem::join(
-      dir, "skeleton" + ImageFile::singleFileExtension(ImageFile::extension(options.segmentation)));
-    OutputFile vtp(result.vtpFile), csv(result.csvFile), swc(result.swcFile), graphMl(result.graphMlFile),
-      skeletonImage(result.skeletonFile);
-    FlatTreeWriters::writeVtp(result.tree, vtp.temporaryPath());
-    FlatTreeWriters::writeCsv(result.tree, csv.temporaryPath());
-    FlatTreeWriters::writeSwc(result.tree, swc.temporaryPath(), options.segmentation);
-    FlatTreeWriters::writeGraphMl(result.tree, graphMl.temporaryPath());
-    ImageFile::write(skeletonImage.temporaryPath(), geometry, skeleton.data());
-    // The text tree last, then its geometry: a tree file is only there with
-    // everything that belongs to it.
-    for (OutputFile* f : {&vtp, &csv, &swc, &graphMl, &skeletonImage})
-      f->commit();
-    TreeFile::writeGeometry(geometry, TreeFile::geometryPath(result.treeFile));
-    TreeFile::write(tree, result.treeFile);
+    writeOutputs(result, skeleton, options.outFolder, options.segmentation,
+                 ImageFile::singleFileExtension(ImageFile::extension(options.segmentation)), outputs);
+    outputs.commit();
   }
   times.stop();
   return result;
+}
+
+AnalyzeCommand::Result AnalyzeCommand::analyzeSelected(const Options& options, const ImageGeometry& geometry,
+                                                       std::vector<std::uint8_t>& systemIndex,
+                                                       const std::vector<std::size_t>& perSystem, Progress& progress,
+                                                       StageTimes& times, std::vector<unsigned char>& skeleton)
+{
+  Result result;
+  result.geometry = geometry;
+  const std::array<double, 3> start = startIndex(options, geometry);
+  const an::Grid grid = gridOf(geometry);
+  const an::Selection selection = selectionOf(options);
+  const std::vector<an::VesselSystem> systems = selection.resultingSystems();
+  for (std::size_t k : perSystem)
+    result.objectVoxels += k;
+  if (result.objectVoxels == 0)
+    throw UserError("'" + options.segmentation + "' holds no vessel voxels (" +
+                    (selection.mode == an::Selection::Labels ? std::string("none has the selected labels")
+                                                             : std::string("the segmentation is empty")) +
+                    ")");
+
+  an::AnalysisOptions analysis;
+  analysis.minVoxels = options.minVoxels;
+  analysis.fillCavities = options.fill;
+  analysis.maxCavityVoxels = options.maxCavityVoxels;
+  analysis.hasStart = options.hasStart || options.hasStartMm;
+  analysis.start = start;
+  analysis.cleaningIterations = options.cleaningIterations;
+  analysis.manyNeighboursFirst = options.manyNeighboursFirst;
+  analysis.spurFactor = options.spurFactor;
+  analysis.pruneCycles = options.pruneCycles;
+  analysis.clean = options.clean;
+  analysis.relevance = options.relevance;
+  analysis.keepCycles = options.keepCycles;
+
+  an::Forest forest;
+  {
+    std::unique_ptr<ProgressStep> step;
+    try
+    {
+      forest = an::analyzeForest(grid, systemIndex.data(), systems, analysis, &result.report, &skeleton,
+                                 [&](const std::string& stage, const std::string& description) {
+                                   times.start(stage);
+                                   step.reset();
+                                   step.reset(new ProgressStep(progress, description));
+                                 });
+    }
+    catch (const an::StartError& e)
+    {
+      throw UserError(e.what());
+    }
+    catch (const std::runtime_error& e)
+    {
+      throw UserError(std::string("the analysis failed: ") + e.what());
+    }
+  }
+  std::vector<std::uint8_t>().swap(systemIndex);
+  for (const an::SystemReport& s : result.report.systems)
+    result.skeletonVoxels += s.skeletonVoxels;
+  if (forest.trees.empty())
+    throw UserError("no vessel tree in '" + options.segmentation + "': " +
+                    (result.skeletonVoxels == 0 ? std::string("the skeleton is empty")
+                                                : std::string("no skeleton component gave a tree")) +
+                    (options.minVoxels > 1 ? " (components below --min-voxels " + std::to_string(options.minVoxels) +
+                                               " are dropped)"
+                                           : std::string()));
+  result.trees = forest.trees;
+  result.info = forest.info;
+  for (const an::TreeInfo& t : forest.info)
+    result.extractedVessels += t.extractedVessels;
+
+  if (options.annotation.any())
+  {
+    times.start("annotate");
+    AnnotateCommand::annotate(result.trees, geometry, options.annotation);
+  }
+
+  return result;
+}
+
+void AnalyzeCommand::writeOutputs(Result& result, const std::vector<unsigned char>& skeleton, const std::string& dir,
+                                  const std::string& source, const std::string& skeletonExtension, OutputSet& outputs)
+{
+  result.tree = LibraryBridge::flattenForest(result.trees, result.geometry);
+  result.treeFile = FileSystem::join(dir, "tree.txt");
+  result.vtpFile = FileSystem::join(dir, "centrelines.vtp");
+  result.csvFile = FileSystem::join(dir, "vessels.csv");
+  result.swcFile = FileSystem::join(dir, "tree.swc");
+  result.graphMlFile = FileSystem::join(dir, "tree.graphml");
+  result.skeletonFile = FileSystem::join(dir, "skeleton" + skeletonExtension);
+  FlatTreeWriters::writeVtp(result.tree, outputs.stage(result.vtpFile));
+  FlatTreeWriters::writeCsv(result.tree, outputs.stage(result.csvFile));
+  FlatTreeWriters::writeSwc(result.tree, outputs.stage(result.swcFile), source);
+  FlatTreeWriters::writeGraphMl(result.tree, outputs.stage(result.graphMlFile));
+  ImageFile::write(outputs.stage(result.skeletonFile), result.geometry, skeleton.data());
+  // The text forest staged last: it is the set's key, so a tree file is
+  // only there with everything that belongs to it.
+  TreeFile::writeGeometry(result.geometry, outputs.stage(TreeFile::geometryPath(result.treeFile)));
+  TreeFile::writeForest(result.trees, outputs.stage(result.treeFile));
 }
 
 void AnalyzeCommand::printSummary(const Result& r, std::ostream& out)
 {
   out << "segmentation: " << r.geometry.size[0] << " x " << r.geometry.size[1] << " x " << r.geometry.size[2]
       << " voxels of " << r.geometry.spacing[0] << " x " << r.geometry.spacing[1] << " x " << r.geometry.spacing[2]
-      << " mm, " << r.objectVoxels << " vessel voxels\n"
-      << "skeleton: " << r.skeletonVoxels << " voxels\n"
-      << "tree: " << r.extractedVessels << " vessels extracted, " << r.tree.vessels.size() << " after cleaning, "
-      << r.tree.branchingCount() << " branchings, total centre-line length " << r.tree.totalLength() << " mm\n";
+      << " mm, " << r.objectVoxels << " vessel voxels\n";
+  for (const an::SystemReport& s : r.report.systems)
+  {
+    const an::ComponentReport& c = s.components;
+    out << "system " << s.system.name << ": " << s.selectedVoxels << " voxels, " << c.components << " components";
+    if (c.removedComponents)
+      out << ", " << c.removedComponents << " smaller components dropped (" << c.removedVoxels << " voxels)";
+    if (c.filledCavities)
+      out << ", " << c.filledCavities << " cavities filled (" << c.filledVoxels << " voxels)";
+    out << ", skeleton " << s.skeletonVoxels << " voxels, " << s.trees << " trees";
+    if (s.failedComponents)
+      out << " (" << s.failedComponents << " skeleton components gave no tree)";
+    out << "\n";
+  }
+  out << "forest: " << r.trees.size() << " trees, " << r.extractedVessels << " vessels extracted, "
+      << r.tree.vessels.size() << " after spur removal and cleaning, " << r.tree.branchingCount()
+      << " branchings, total centre-line length " << r.tree.totalLength() << " mm\n";
+  const std::size_t shown = std::min<std::size_t>(r.trees.size(), 20);
+  for (std::size_t t = 0; t < shown; ++t)
+  {
+    const an::TreeInfo& info = r.info[t];
+    int vessels = 0;
+    double length = 0.0;
+    for (const FlatVessel& v : r.tree.vessels)
+      if (v.tree == static_cast<int>(t))
+      {
+        ++vessels;
+        length += v.length();
+      }
+    const std::array<double, 3> root = r.geometry.indexToPhysical(
+      static_cast<double>(info.rootVoxel[0]), static_cast<double>(info.rootVoxel[1]),
+      static_cast<double>(info.rootVoxel[2]));
+    out << "  tree " << t << " (" << info.system << "): root at voxel " << info.rootVoxel[0] << ","
+        << info.rootVoxel[1] << "," << info.rootVoxel[2] << " = " << triple(root) << " mm"
+        << (info.rootFromStart ? " (start point)" : "") << ", " << vessels << " vessels, " << length << " mm, "
+        << info.skeletonVoxels << " skeleton voxels";
+    if (info.removedSpurs)
+      out << ", " << info.removedSpurs << " spurs removed";
+    out << "\n";
+  }
+  if (r.trees.size() > shown)
+    out << "  ... and " << (r.trees.size() - shown) << " smaller trees\n";
   int cycles = 0;
   for (const FlatVessel& v : r.tree.vessels)
     cycles += v.cyclicId != -1;
@@ -260,8 +407,10 @@ void AnalyzeCommand::printSummary(const Result& r, std::ostream& out)
 
 int AnalyzeCommand::run(int argc, char** argv)
 {
-  Arguments args("analyze", argc, argv, {"out", "start", "cleaning-iterations", "relevance", "threshold"},
-                 {"many-neighbours-first", "keep-cycles", "no-clean", "quiet", "times"});
+  Arguments args("analyze", argc, argv,
+                 {"out", "start", "start-mm", "cleaning-iterations", "relevance", "threshold", "label", "systems",
+                  "min-voxels", "max-cavity", "spur-factor", "segments", "resection"},
+                 {"many-neighbours-first", "keep-cycles", "no-clean", "no-fill", "prune-cycles", "quiet", "times"});
   if (args.helpRequested())
   {
     std::cout << help();
@@ -272,6 +421,8 @@ int AnalyzeCommand::run(int argc, char** argv)
   Options options;
   options.segmentation = args.positional().front();
   options.outFolder = args.required("out");
+  if (args.has("start") && args.has("start-mm"))
+    throw UserError("give either --start or --start-mm, not both");
   if (args.has("start"))
   {
     options.hasStart = true;
@@ -283,16 +434,59 @@ int AnalyzeCommand::run(int argc, char** argv)
       options.start[i] = static_cast<long>(s[i]);
     }
   }
+  if (args.has("start-mm"))
+  {
+    options.hasStartMm = true;
+    options.startMm = args.triple("start-mm");
+    for (double v : options.startMm)
+      if (!std::isfinite(v))
+        throw UserError("--start-mm expects three finite numbers X,Y,Z in millimetres");
+  }
   options.cleaningIterations = args.integer("cleaning-iterations", -1, 0, 1000000);
   options.manyNeighboursFirst = args.has("many-neighbours-first");
-  options.relevance = static_cast<float>(args.number("relevance", 0.5));
-  if (!(options.relevance > 0.0f))
-    throw UserError("--relevance must be a positive number");
+  const double relevance = args.number("relevance", 0.5);
+  if (!(relevance >= 0.0 && relevance < 1.0))
+    throw UserError("--relevance must be at least 0 and below 1 (a side branch is kept when it reaches beyond "
+                    "r / (1 - T)); got " + args.text("relevance"));
+  options.relevance = static_cast<float>(relevance);
   options.keepCycles = args.has("keep-cycles");
   options.clean = !args.has("no-clean");
+  const int selections = args.has("threshold") + args.has("label") + args.has("systems");
+  if (selections > 1)
+    throw UserError("give only one of --threshold, --label and --systems");
   options.hasThreshold = args.has("threshold");
   options.threshold = args.number("threshold", 0.0);
+  if (options.hasThreshold && !std::isfinite(options.threshold))
+    throw UserError("--threshold must be a finite number");
+  if (args.has("label"))
+  {
+    options.selection.mode = an::Selection::Labels;
+    an::VesselSystem system;
+    system.name = "vessels";
+    system.label = args.number("label", 0.0);
+    if (!std::isfinite(system.label) || system.label == 0.0)
+      throw UserError("--label must be a finite non-zero voxel value (0 is background)");
+    options.selection.systems = {system};
+  }
+  if (args.has("systems"))
+  {
+    options.selection.mode = an::Selection::Labels;
+    options.selection.systems = parseSystems(args.text("systems"));
+    for (const an::VesselSystem& s : options.selection.systems)
+      if (s.label == 0.0)
+        throw UserError("--systems: label 0 is background");
+  }
+  options.minVoxels = static_cast<std::size_t>(args.integer("min-voxels", 20, 0, 1000000000L));
+  options.maxCavityVoxels = static_cast<std::size_t>(args.integer("max-cavity", 1000, 0, 1000000000L));
+  options.fill = !args.has("no-fill");
+  if (args.has("no-fill") && args.has("max-cavity"))
+    throw UserError("--no-fill and --max-cavity contradict each other");
+  options.spurFactor = args.number("spur-factor", 2.0);
+  if (!(options.spurFactor >= 0.0 && options.spurFactor <= 100.0))
+    throw UserError("--spur-factor must be between 0 (off) and 100");
+  options.pruneCycles = args.has("prune-cycles");
   options.quiet = args.has("quiet");
+  options.annotation = AnnotateCommand::fromArguments(args);
 
   Progress progress(!options.quiet && Progress::terminalAttached());
   StageTimes times;

@@ -115,7 +115,7 @@ int DemoCommand::run(int argc, char** argv)
   {
     territories.cut.push_back(analysis.tree.vessels[1].id);
     territories.outCut = FileSystem::join(work, "territory_of_vessel_" + std::to_string(territories.cut[0]) +
-                                                  ".nii.gz");
+                                                  "_mask.nii.gz");
   }
   const TerritoriesCommand::Result territoryResult = TerritoriesCommand::compute(territories, progress, times);
   std::cout << "territories: " << territoryResult.voxelsPerId.size() << " vessels supply "

@@ -1,5 +1,6 @@
 #include "FlatTree.h"
 
+#include "CheckedFile.h"
 #include "UserError.h"
 
 #include <vtkCellArray.h>
@@ -27,20 +28,18 @@ double distance(const std::array<double, 3>& a, const std::array<double, 3>& b)
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-std::ofstream openText(const std::string& path)
+// The text is composed in memory and written with checked writes, so that a
+// full disk or an unwritable folder is reported with its reason.
+std::ostringstream openText(const std::string&)
 {
-  std::ofstream out(path, std::ios::binary);
-  if (!out)
-    throw UserError("cannot write '" + path + "'");
+  std::ostringstream out;
   out.precision(9);
   return out;
 }
 
-void finish(std::ofstream& out, const std::string& path)
+void finish(std::ostringstream& out, const std::string& path)
 {
-  out.flush();
-  if (!out)
-    throw UserError("cannot write '" + path + "'");
+  CheckedFile::write(path, out.str());
 }
 }
 
@@ -50,6 +49,27 @@ double FlatVessel::length() const
   for (std::size_t i = 1; i < samples.size(); ++i)
     sum += distance(samples[i - 1].position, samples[i].position);
   return sum;
+}
+
+double FlatVessel::straightLength() const
+{
+  return samples.size() < 2 ? 0.0 : distance(samples.front().position, samples.back().position);
+}
+
+double FlatVessel::tortuosity() const
+{
+  const double straight = straightLength();
+  return straight > 0.0 ? length() / straight : 1.0;
+}
+
+double FlatVessel::meanLibraryDiameter() const
+{
+  if (samples.empty())
+    return 0.0;
+  double sum = 0.0;
+  for (const FlatSample& s : samples)
+    sum += s.libraryDiameter;
+  return sum / samples.size();
 }
 
 double FlatVessel::meanDiameter() const
@@ -111,66 +131,102 @@ namespace FlatTreeWriters
 {
 void writeCsv(const FlatTree& tree, const std::string& path)
 {
-  std::ofstream out = openText(path);
-  out << "id,parent_id,elements,length_mm,mean_diameter_mm,min_diameter_mm,max_diameter_mm,cyclic_id\n";
+  std::ostringstream out = openText(path);
+  out << "id,parent_id,elements,length_mm,mean_diameter_mm,min_diameter_mm,max_diameter_mm,cyclic_id,"
+         "tree,type,start_x,start_y,start_z,end_x,end_y,end_z,straight_length_mm,tortuosity,mean_radius_mm,"
+         "library_mean_radius_mm,cyclic_element\n";
+  const FlatSample none{{{0.0, 0.0, 0.0}}, 0.0, 0.0};
   for (const FlatVessel& v : tree.vessels)
+  {
+    const FlatSample& first = v.samples.empty() ? none : v.samples.front();
+    const FlatSample& last = v.samples.empty() ? none : v.samples.back();
     out << v.id << ',' << v.parentId << ',' << v.samples.size() << ',' << v.length() << ',' << v.meanDiameter()
-        << ',' << v.minDiameter() << ',' << v.maxDiameter() << ',' << v.cyclicId << '\n';
+        << ',' << v.minDiameter() << ',' << v.maxDiameter() << ',' << v.cyclicId << ',' << v.tree << ',' << v.type
+        << ',' << first.position[0] << ',' << first.position[1] << ',' << first.position[2] << ','
+        << last.position[0] << ',' << last.position[1] << ',' << last.position[2] << ',' << v.straightLength()
+        << ',' << v.tortuosity() << ',' << v.meanDiameter() / 2.0 << ',' << v.meanLibraryDiameter() / 2.0 << ','
+        << v.cyclicElement << '\n';
+  }
   finish(out, path);
 }
 
 // SWC holds one sample per line: "n type x y z radius parent". A child
 // vessel's first element repeats its parent's last one, so it is not written
-// again: the child's second sample links to the parent's last sample.
+// again: the child's second sample links to the parent's last sample. Each
+// tree's root vessel starts with a sample of parent -1.
 void writeSwc(const FlatTree& tree, const std::string& path, const std::string& source)
 {
-  std::ofstream out = openText(path);
-  out << "# Vessel tree written by ramulus from " << source << "\n"
-      << "# Positions and radii in millimetres, physical space of the image.\n"
-      << "# Column 2 (type) is the vessel system: 1 hepatic, 2 portal, other values as stored.\n"
-      << "# SWC holds trees only; vessels that close a cycle are listed here:\n";
-  for (const FlatVessel& v : tree.vessels)
-    if (v.cyclicId != -1)
-      out << "# cycle: vessel " << v.id << " meets vessel " << v.cyclicId << "\n";
-  out << "# vessel id -> first and last sample number:\n";
-
-  std::map<int, long> lastSample; // vessel id -> its last sample number
-  std::vector<std::string> ranges;
-  long n = 0;
+  // Sample numbers first: number[v][i] for sample i of vessel v.
+  std::vector<std::vector<long>> number(tree.vessels.size());
+  std::map<int, std::size_t> indexOfId;
   std::ostringstream body;
   body.precision(9);
-  for (const FlatVessel& v : tree.vessels)
+  long n = 0;
+  for (std::size_t k = 0; k < tree.vessels.size(); ++k)
   {
+    const FlatVessel& v = tree.vessels[k];
+    indexOfId[v.id] = k;
     long parent = -1;
     std::size_t first = 0;
-    auto p = lastSample.find(v.parentId);
-    if (v.parentId != -1 && p != lastSample.end())
+    auto p = indexOfId.find(v.parentId);
+    if (v.parentId != -1 && p != indexOfId.end() && !number[p->second].empty())
     {
-      parent = p->second;
+      parent = number[p->second].back();
       first = 1;
+      if (!v.samples.empty())
+        number[k].push_back(parent);
     }
-    const long firstNumber = n + 1;
     for (std::size_t i = first; i < v.samples.size(); ++i)
     {
       const FlatSample& s = v.samples[i];
       ++n;
       body << n << ' ' << v.type << ' ' << s.position[0] << ' ' << s.position[1] << ' ' << s.position[2] << ' '
            << s.diameter / 2.0 << ' ' << parent << '\n';
+      number[k].push_back(n);
       parent = n;
     }
-    lastSample[v.id] = parent;
-    out << "#   vessel " << v.id << ": " << firstNumber << " " << n << "\n";
   }
+
+  std::ostringstream out = openText(path);
+  out << "# Vessel tree written by ramulus from " << source << "\n"
+      << "# Positions and radii in millimetres, physical space of the image.\n"
+      << "# Column 2 (type) is the vessel system: 1 hepatic, 2 portal, other values as stored.\n"
+      << "# Radius: the distance-map radius (distance to the nearest background voxel centre).\n"
+      << "# One root sample (parent -1) per tree of the forest.\n";
+  for (std::size_t k = 0; k < tree.vessels.size(); ++k)
+    if (tree.vessels[k].parentId == -1)
+      out << "# tree " << tree.vessels[k].tree << ": root vessel " << tree.vessels[k].id << ", type "
+          << tree.vessels[k].type << "\n";
+  out << "# SWC holds trees only; vessels that close a cycle are listed here with the samples that meet:\n";
+  for (std::size_t k = 0; k < tree.vessels.size(); ++k)
+  {
+    const FlatVessel& v = tree.vessels[k];
+    if (v.cyclicId == -1)
+      continue;
+    out << "# cycle: vessel " << v.id << " meets vessel " << v.cyclicId;
+    auto target = indexOfId.find(v.cyclicId);
+    if (!number[k].empty() && target != indexOfId.end() && v.cyclicElement >= 0 &&
+        static_cast<std::size_t>(v.cyclicElement) < number[target->second].size())
+      out << ": sample " << number[k].back() << " to sample "
+          << number[target->second][static_cast<std::size_t>(v.cyclicElement)];
+    out << "\n";
+  }
+  out << "# vessel id -> first and last sample number:\n";
+  for (std::size_t k = 0; k < tree.vessels.size(); ++k)
+    if (!number[k].empty())
+      out << "#   vessel " << tree.vessels[k].id << ": " << number[k].front() << " " << number[k].back() << "\n";
   out << body.str();
   finish(out, path);
 }
 
 // Branch and end points become nodes, vessels become edges from the node
 // where they start to the node where they end; a vessel that closes a cycle
-// adds an edge (kind "cycle") from its end to the end of the vessel it meets.
+// adds an edge (kind "cycle") from its end to the point where it meets the
+// other vessel: that vessel's start or end node, or a node of its own
+// ("cycle<id>") at the inner sample where the cycle closes.
 void writeGraphMl(const FlatTree& tree, const std::string& path)
 {
-  std::ofstream out = openText(path);
+  std::ostringstream out = openText(path);
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n"
       << "  <key id=\"x\" for=\"node\" attr.name=\"x\" attr.type=\"double\"/>\n"
@@ -186,14 +242,18 @@ void writeGraphMl(const FlatTree& tree, const std::string& path)
       << "  <key id=\"mean_diameter\" for=\"edge\" attr.name=\"mean_diameter\" attr.type=\"double\"/>\n"
       << "  <key id=\"segment\" for=\"edge\" attr.name=\"segment\" attr.type=\"int\"/>\n"
       << "  <key id=\"type\" for=\"edge\" attr.name=\"type\" attr.type=\"int\"/>\n"
+      << "  <key id=\"tree\" for=\"edge\" attr.name=\"tree\" attr.type=\"int\"/>\n"
+      << "  <key id=\"library_mean_diameter\" for=\"edge\" attr.name=\"library_mean_diameter\" "
+         "attr.type=\"double\"/>\n"
+      << "  <key id=\"cyclic_element\" for=\"edge\" attr.name=\"cyclic_element\" attr.type=\"int\"/>\n"
       << "  <graph id=\"vessels\" edgedefault=\"directed\">\n";
   auto node = [&](const std::string& name, const FlatSample& s) {
     out << "    <node id=\"" << name << "\"><data key=\"x\">" << s.position[0] << "</data><data key=\"y\">"
         << s.position[1] << "</data><data key=\"z\">" << s.position[2] << "</data><data key=\"diameter\">"
         << s.diameter << "</data></node>\n";
   };
-  std::map<int, std::string> endNode;
-  const FlatSample origin{{{0.0, 0.0, 0.0}}, 0.0};
+  std::map<int, std::string> endNode, startNode;
+  const FlatSample origin{{{0.0, 0.0, 0.0}}, 0.0, 0.0};
   for (const FlatVessel& v : tree.vessels)
   {
     std::string from;
@@ -213,18 +273,31 @@ void writeGraphMl(const FlatTree& tree, const std::string& path)
         << v.parentId << "</data><data key=\"cyclic_id\">" << v.cyclicId << "</data><data key=\"elements\">"
         << v.samples.size() << "</data><data key=\"length\">" << v.length() << "</data><data key=\"mean_diameter\">"
         << v.meanDiameter() << "</data><data key=\"segment\">" << v.segment << "</data><data key=\"type\">" << v.type
-        << "</data></edge>\n";
+        << "</data><data key=\"tree\">" << v.tree << "</data><data key=\"library_mean_diameter\">"
+        << v.meanLibraryDiameter() << "</data></edge>\n";
+    startNode[v.id] = from;
   }
   for (const FlatVessel& v : tree.vessels)
   {
     if (v.cyclicId == -1)
       continue;
     auto target = endNode.find(v.cyclicId);
-    if (target == endNode.end())
+    const int t = tree.indexOf(v.cyclicId);
+    if (target == endNode.end() || t < 0)
       continue;
-    out << "    <edge id=\"cycle" << v.id << "\" source=\"end" << v.id << "\" target=\"" << target->second
+    const FlatVessel& c = tree.vessels[static_cast<std::size_t>(t)];
+    std::string meets = target->second;
+    if (v.cyclicElement == 0)
+      meets = startNode[c.id];
+    else if (v.cyclicElement > 0 && static_cast<std::size_t>(v.cyclicElement) + 1 < c.samples.size())
+    {
+      meets = "cycle" + std::to_string(v.id);
+      node(meets, c.samples[static_cast<std::size_t>(v.cyclicElement)]);
+    }
+    out << "    <edge id=\"cycle" << v.id << "\" source=\"end" << v.id << "\" target=\"" << meets
         << "\"><data key=\"kind\">cycle</data><data key=\"vessel_id\">" << v.id << "</data><data key=\"cyclic_id\">"
-        << v.cyclicId << "</data></edge>\n";
+        << v.cyclicId << "</data><data key=\"tree\">" << v.tree << "</data><data key=\"cyclic_element\">"
+        << v.cyclicElement << "</data></edge>\n";
   }
   out << "  </graph>\n</graphml>\n";
   finish(out, path);
@@ -238,7 +311,11 @@ void writeVtp(const FlatTree& tree, const std::string& path)
   radius->SetName("radius");
   vtkNew<vtkFloatArray> diameter;
   diameter->SetName("diameter");
-  vtkNew<vtkIntArray> vesselId, parentId, cyclicId, segment, type;
+  vtkNew<vtkFloatArray> libraryRadius;
+  libraryRadius->SetName("library_radius");
+  vtkNew<vtkIntArray> vesselId, parentId, cyclicId, segment, type, treeIndex, kind;
+  treeIndex->SetName("tree");
+  kind->SetName("kind");
   vesselId->SetName("vessel_id");
   parentId->SetName("parent_id");
   cyclicId->SetName("cyclic_id");
@@ -250,7 +327,7 @@ void writeVtp(const FlatTree& tree, const std::string& path)
     // ends where it starts) is written as a line of zero length.
     std::vector<FlatSample> samples = v.samples;
     if (samples.empty())
-      samples.push_back(FlatSample{{{0.0, 0.0, 0.0}}, 0.0});
+      samples.push_back(FlatSample{{{0.0, 0.0, 0.0}}, 0.0, 0.0});
     if (samples.size() == 1)
       samples.push_back(samples.front());
     lines->InsertNextCell(static_cast<vtkIdType>(samples.size()));
@@ -259,26 +336,60 @@ void writeVtp(const FlatTree& tree, const std::string& path)
       lines->InsertCellPoint(points->InsertNextPoint(s.position.data()));
       radius->InsertNextValue(static_cast<float>(s.diameter / 2.0));
       diameter->InsertNextValue(static_cast<float>(s.diameter));
+      libraryRadius->InsertNextValue(static_cast<float>(s.libraryDiameter / 2.0));
     }
     vesselId->InsertNextValue(v.id);
     parentId->InsertNextValue(v.parentId);
     cyclicId->InsertNextValue(v.cyclicId);
     segment->InsertNextValue(v.segment);
     type->InsertNextValue(v.type);
+    treeIndex->InsertNextValue(v.tree);
+    kind->InsertNextValue(0);
+  }
+  // Cycles: a two-point line (kind 1) from the end of the closing vessel to
+  // the sample of the vessel it meets, after all vessel lines.
+  for (const FlatVessel& v : tree.vessels)
+  {
+    const int t = v.cyclicId == -1 ? -1 : tree.indexOf(v.cyclicId);
+    if (t < 0 || v.samples.empty() || v.cyclicElement < 0 ||
+        static_cast<std::size_t>(v.cyclicElement) >= tree.vessels[static_cast<std::size_t>(t)].samples.size())
+      continue;
+    const FlatSample& meets = tree.vessels[static_cast<std::size_t>(t)].samples[static_cast<std::size_t>(v.cyclicElement)];
+    lines->InsertNextCell(2);
+    for (const FlatSample* s : {&v.samples.back(), &meets})
+    {
+      lines->InsertCellPoint(points->InsertNextPoint(s->position.data()));
+      radius->InsertNextValue(static_cast<float>(s->diameter / 2.0));
+      diameter->InsertNextValue(static_cast<float>(s->diameter));
+      libraryRadius->InsertNextValue(static_cast<float>(s->libraryDiameter / 2.0));
+    }
+    vesselId->InsertNextValue(v.id);
+    parentId->InsertNextValue(-1);
+    cyclicId->InsertNextValue(v.cyclicId);
+    segment->InsertNextValue(v.segment);
+    type->InsertNextValue(v.type);
+    treeIndex->InsertNextValue(v.tree);
+    kind->InsertNextValue(1);
   }
   vtkNew<vtkPolyData> polyData;
   polyData->SetPoints(points);
   polyData->SetLines(lines);
   polyData->GetPointData()->AddArray(radius);
   polyData->GetPointData()->AddArray(diameter);
+  polyData->GetPointData()->AddArray(libraryRadius);
   polyData->GetPointData()->SetScalars(radius);
-  for (vtkIntArray* a : {vesselId.Get(), parentId.Get(), cyclicId.Get(), segment.Get(), type.Get()})
+  for (vtkIntArray* a :
+       {vesselId.Get(), parentId.Get(), cyclicId.Get(), segment.Get(), type.Get(), treeIndex.Get(), kind.Get()})
     polyData->GetCellData()->AddArray(a);
+  // VTK writes into memory and we write the file: VTK's own file handling
+  // neither reports the reason of a failed write nor survives a full disk.
   vtkNew<vtkXMLPolyDataWriter> writer;
-  writer->SetFileName(path.c_str());
+  writer->SetWriteToOutputString(true);
   writer->SetInputData(polyData);
   writer->SetDataModeToBinary();
-  if (writer->Write() != 1)
-    throw UserError("cannot write '" + path + "'");
+  const std::string text = writer->Write() == 1 ? writer->GetOutputString() : std::string();
+  if (text.find("</VTKFile>") == std::string::npos)
+    throw WriteError(path, "VTK could not compose the file");
+  CheckedFile::write(path, text);
 }
 }

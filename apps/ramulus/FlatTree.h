@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
-// A vessel tree laid out flat for the file writers: vessels in preorder
-// (parents before children), each with its centre-line samples in physical
-// space. Built once from the library's tree, so every writer sees the same
-// numbers.
+// A vessel forest laid out flat for the file writers: tree by tree, vessels
+// in preorder (parents before children), each with its tree index and its
+// centre-line samples in physical space. Built once from the library's trees,
+// so every writer sees the same numbers. A vessel with a cyclic id closes a
+// cycle from its last sample to sample cyclicElement of vessel cyclicId.
 struct FlatSample
 {
   std::array<double, 3> position; // millimetres, physical (image origin and direction applied)
-  double diameter;                // millimetres
+  double diameter;                // millimetres: 2 x the distance-map radius for analysed trees
+  double libraryDiameter = 0.0;   // millimetres: the library extractor's diameter (0 when unknown)
 };
 
 struct FlatVessel
@@ -25,9 +27,14 @@ struct FlatVessel
   int segment = 1;
   int type = 2;
   int resectionStatus = 1;
+  int tree = 0;           // index of its tree in the forest
+  int cyclicElement = -1; // the sample of vessel cyclicId where this vessel's cycle closes
   std::vector<FlatSample> samples;
 
   double length() const;
+  double straightLength() const; // first to last sample
+  double tortuosity() const;     // length / straight length; 1 for a vessel without extent
+  double meanLibraryDiameter() const;
   double meanDiameter() const;
   double minDiameter() const;
   double maxDiameter() const;
@@ -35,7 +42,7 @@ struct FlatVessel
 
 struct FlatTree
 {
-  std::vector<FlatVessel> vessels;
+  std::vector<FlatVessel> vessels; // tree by tree, each in preorder
 
   int branchingCount() const; // vessels with two or more children
   double totalLength() const;

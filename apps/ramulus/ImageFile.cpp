@@ -1,5 +1,9 @@
 #include "ImageFile.h"
 
+#include "CheckedFile.h"
+#include "ImageHeader.h"
+#include "NiftiFile.h"
+#include "OutputSet.h"
 #include "UserError.h"
 
 #include <itkImage.h>
@@ -9,6 +13,7 @@
 #include <itkImageIOFactory.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,13 +23,18 @@ namespace
 constexpr unsigned Dimension = 3;
 constexpr std::size_t MaximumExtent = 32767; // voxel coordinates are 16-bit signed
 
-itk::ImageIOBase::Pointer openImageIO(const std::string& path)
+void statOrThrow(const std::string& path)
 {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0)
     throw UserError("cannot open '" + path + "': " + std::strerror(errno));
   if (S_ISDIR(info.st_mode))
     throw UserError("'" + path + "' is a folder, not an image file");
+}
+
+itk::ImageIOBase::Pointer openImageIO(const std::string& path)
+{
+  statOrThrow(path);
   itk::ImageIOBase::Pointer io =
     itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::ImageIOFactory::FileModeEnum::ReadMode);
   if (!io)
@@ -72,8 +82,63 @@ ImageGeometry geometryOf(const itk::ImageIOBase& io, const std::string& path)
 }
 
 template <typename T>
+struct NiftiTypeOf;
+template <>
+struct NiftiTypeOf<std::uint8_t>
+{
+  static constexpr NiftiFile::Type value = NiftiFile::Type::UInt8;
+};
+template <>
+struct NiftiTypeOf<std::uint16_t>
+{
+  static constexpr NiftiFile::Type value = NiftiFile::Type::UInt16;
+};
+template <>
+struct NiftiTypeOf<float>
+{
+  static constexpr NiftiFile::Type value = NiftiFile::Type::Float32;
+};
+
+std::string firstLine(const std::string& text)
+{
+  std::string line = text.substr(0, text.find('\n'));
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+    line.pop_back();
+  return line;
+}
+
+// Reads back what was written to `path`: the header matches, and the data
+// is all there (decompressed when `inflate`).
+void verifyWritten(const std::string& path, const ImageGeometry& geometry, bool inflate)
+{
+  ImageGeometry back;
+  try
+  {
+    const ImageHeader header = ImageHeader::read(path);
+    header.checkData(path, inflate);
+    back = geometryOf(*openImageIO(path), path);
+  }
+  catch (const UserError& e)
+  {
+    throw WriteError(path, "the written file does not read back (" + std::string(e.what()) + ")");
+  }
+  std::string why;
+  if (!back.matches(geometry, &why))
+    throw WriteError(path, "the written file reads back with another geometry (" + why + ")");
+}
+
+template <typename T>
 void writeImage(const std::string& path, const ImageGeometry& geometry, const T* voxels)
 {
+  const long long dataBytes = static_cast<long long>(geometry.voxelCount() * sizeof(T));
+  if (NiftiFile::handles(path))
+  {
+    const long long written = NiftiFile::write(path, geometry, NiftiTypeOf<T>::value, voxels);
+    if (CheckedFile::sizeOf(path) != written)
+      throw WriteError(path, "the file on disk is not the size written");
+    verifyWritten(path, geometry, false);
+    return;
+  }
   using Image = itk::Image<T, Dimension>;
   typename Image::Pointer image = Image::New();
   typename Image::RegionType region;
@@ -92,8 +157,8 @@ void writeImage(const std::string& path, const ImageGeometry& geometry, const T*
   image->SetSpacing(spacing);
   image->SetOrigin(origin);
   image->SetDirection(direction);
-  image->Allocate();
-  std::copy(voxels, voxels + geometry.voxelCount(), image->GetBufferPointer());
+  // The writer reads the caller's voxels in place: no copy.
+  image->GetPixelContainer()->SetImportPointer(const_cast<T*>(voxels), geometry.voxelCount(), false);
 
   auto writer = itk::ImageFileWriter<Image>::New();
   writer->SetFileName(path);
@@ -105,9 +170,137 @@ void writeImage(const std::string& path, const ImageGeometry& geometry, const T*
   }
   catch (const itk::ExceptionObject& e)
   {
-    throw UserError("cannot write '" + path + "': " + e.GetDescription());
+    const std::string reason = CheckedFile::whyCannotWrite(path, dataBytes);
+    throw WriteError(path, reason.empty() ? firstLine(e.GetDescription()) : reason);
+  }
+  // ITK reports no failed write: find out ourselves, and why.
+  try
+  {
+    CheckedFile::sync(path);
+    verifyWritten(path, geometry, true);
+  }
+  catch (const WriteError&)
+  {
+    const std::string reason = CheckedFile::whyCannotWrite(path, dataBytes);
+    if (!reason.empty())
+      throw WriteError(path, reason);
+    throw;
   }
 }
+
+VoxelBuffer::Type typeOf(itk::IOComponentEnum component)
+{
+  using C = itk::IOComponentEnum;
+  switch (component)
+  {
+  case C::UCHAR:
+    return VoxelBuffer::Type::UInt8;
+  case C::CHAR:
+    return VoxelBuffer::Type::Int8;
+  case C::USHORT:
+    return VoxelBuffer::Type::UInt16;
+  case C::SHORT:
+    return VoxelBuffer::Type::Int16;
+  case C::UINT:
+    return VoxelBuffer::Type::UInt32;
+  case C::INT:
+    return VoxelBuffer::Type::Int32;
+  case C::ULONG:
+  case C::ULONGLONG:
+    return sizeof(unsigned long) == 8 || component == C::ULONGLONG ? VoxelBuffer::Type::UInt64
+                                                                    : VoxelBuffer::Type::UInt32;
+  case C::LONG:
+  case C::LONGLONG:
+    return sizeof(long) == 8 || component == C::LONGLONG ? VoxelBuffer::Type::Int64 : VoxelBuffer::Type::Int32;
+  case C::FLOAT:
+    return VoxelBuffer::Type::Float32;
+  case C::DOUBLE:
+    return VoxelBuffer::Type::Float64;
+  default:
+    return VoxelBuffer::Type::Float32; // read through ITK's conversion
+  }
+}
+
+VoxelBuffer::Type typeOfNifti(short datatype)
+{
+  switch (datatype)
+  {
+  case 2:
+    return VoxelBuffer::Type::UInt8;
+  case 256:
+    return VoxelBuffer::Type::Int8;
+  case 512:
+    return VoxelBuffer::Type::UInt16;
+  case 4:
+    return VoxelBuffer::Type::Int16;
+  case 768:
+    return VoxelBuffer::Type::UInt32;
+  case 8:
+    return VoxelBuffer::Type::Int32;
+  case 1280:
+    return VoxelBuffer::Type::UInt64;
+  case 1024:
+    return VoxelBuffer::Type::Int64;
+  case 64:
+    return VoxelBuffer::Type::Float64;
+  default:
+    return VoxelBuffer::Type::Float32;
+  }
+}
+
+std::string megabytes(double bytes)
+{
+  return std::to_string(static_cast<long long>(bytes / 1e6 + 0.5)) + " MB";
+}
+
+// The stored voxels and a byte per voxel for the caller's copy must fit into
+// the machine's memory.
+void checkMemory(const std::string& path, const ImageGeometry& g, int bytesPerVoxel)
+{
+  const double needed = static_cast<double>(g.voxelCount()) * (bytesPerVoxel + 1);
+  const double memory = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGE_SIZE));
+  if (memory > 0 && needed > memory)
+    throw UserError("'" + path + "' has " + std::to_string(g.size[0]) + " x " + std::to_string(g.size[1]) + " x " +
+                    std::to_string(g.size[2]) + " voxels: reading them needs " + megabytes(needed) +
+                    " of memory, more than the " + megabytes(memory) + " of this machine");
+}
+
+// Raw header checks first (ITK would hide what they find), then ITK's view.
+ImageGeometry checkedGeometry(const std::string& path, ImageHeader& header, itk::ImageIOBase::Pointer& io)
+{
+  statOrThrow(path);
+  header = ImageHeader::read(path);
+  header.checkData(path, false);
+  io = openImageIO(path);
+  ImageGeometry g = geometryOf(*io, path);
+  checkMemory(path, g, static_cast<int>(io->GetComponentSize()));
+  return g;
+}
+}
+
+int VoxelBuffer::bytesOf(Type type)
+{
+  switch (type)
+  {
+  case Type::UInt8:
+  case Type::Int8:
+    return 1;
+  case Type::UInt16:
+  case Type::Int16:
+    return 2;
+  case Type::UInt32:
+  case Type::Int32:
+  case Type::Float32:
+    return 4;
+  default:
+    return 8;
+  }
+}
+
+VoxelBuffer::VoxelBuffer(Type type, std::size_t count, bool zeroed) : m_type(type), m_count(count)
+{
+  const std::size_t bytes = count * static_cast<std::size_t>(bytesOf(type));
+  m_bytes.reset(zeroed ? new unsigned char[bytes]() : new unsigned char[bytes]);
 }
 
 std::string ImageFile::extension(const std::string& path)
@@ -136,27 +329,70 @@ std::string ImageFile::singleFileExtension(const std::string& extension)
 
 ImageGeometry ImageFile::readGeometry(const std::string& path)
 {
-  itk::ImageIOBase::Pointer io = openImageIO(path);
-  return geometryOf(*io, path);
+  ImageHeader header;
+  itk::ImageIOBase::Pointer io;
+  return checkedGeometry(path, header, io);
+}
+
+VoxelBuffer ImageFile::readVoxelBuffer(const std::string& path, ImageGeometry& geometry)
+{
+  ImageHeader header;
+  itk::ImageIOBase::Pointer io;
+  geometry = checkedGeometry(path, header, io);
+  const std::size_t n = geometry.voxelCount();
+  if (NiftiFile::readable(header) && static_cast<std::size_t>(header.voxelCount()) == n)
+  {
+    // Filled completely or refused: no need to clear it first.
+    VoxelBuffer voxels(typeOfNifti(header.niftiDatatype), n, false);
+    NiftiFile::read(path, header, voxels.data());
+    return voxels;
+  }
+  header.checkData(path, true);
+  const itk::IOComponentEnum component = io->GetComponentType();
+  const bool direct = header.format != ImageHeader::Format::Nifti && component != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE;
+  try
+  {
+    if (direct)
+    {
+      VoxelBuffer voxels(typeOf(component), n, true);
+      if (static_cast<std::size_t>(VoxelBuffer::bytesOf(voxels.type())) == io->GetComponentSize())
+      {
+        itk::ImageIORegion region(io->GetNumberOfDimensions());
+        for (unsigned i = 0; i < io->GetNumberOfDimensions(); ++i)
+          region.SetSize(i, io->GetDimensions(i));
+        io->SetIORegion(region);
+        io->Read(voxels.data());
+        return voxels;
+      }
+    }
+    // Scaled NIfTI values and other rare cases: ITK's conversion to float.
+    using Image = itk::Image<float, Dimension>;
+    auto reader = itk::ImageFileReader<Image>::New();
+    reader->SetFileName(path);
+    reader->Update();
+    VoxelBuffer voxels(VoxelBuffer::Type::Float32, n, true);
+    const float* source = reader->GetOutput()->GetBufferPointer();
+    std::copy(source, source + n, static_cast<float*>(voxels.data()));
+    return voxels;
+  }
+  catch (const itk::ExceptionObject& e)
+  {
+    throw UserError("cannot read '" + path + "': " + firstLine(e.GetDescription()));
+  }
 }
 
 void ImageFile::readAsFloat(const std::string& path, ImageGeometry& geometry,
                             const std::function<void(const float* voxels)>& use)
 {
-  itk::ImageIOBase::Pointer io = openImageIO(path);
-  geometry = geometryOf(*io, path);
-  using Image = itk::Image<float, Dimension>;
-  auto reader = itk::ImageFileReader<Image>::New();
-  reader->SetFileName(path);
-  try
+  const VoxelBuffer voxels = readVoxelBuffer(path, geometry);
+  if (voxels.type() == VoxelBuffer::Type::Float32)
   {
-    reader->Update();
+    use(voxels.as<float>());
+    return;
   }
-  catch (const itk::ExceptionObject& e)
-  {
-    throw UserError("cannot read '" + path + "': " + e.GetDescription());
-  }
-  use(reader->GetOutput()->GetBufferPointer());
+  std::vector<float> values(voxels.count());
+  voxels.visit([&](const auto* v) { std::copy(v, v + values.size(), values.begin()); });
+  use(values.data());
 }
 
 std::vector<float> ImageFile::readAsFloat(const std::string& path, ImageGeometry& geometry)
@@ -164,6 +400,20 @@ std::vector<float> ImageFile::readAsFloat(const std::string& path, ImageGeometry
   std::vector<float> voxels;
   readAsFloat(path, geometry, [&](const float* v) { voxels.assign(v, v + geometry.voxelCount()); });
   return voxels;
+}
+
+void ImageFile::checkWritable(const std::string& path)
+{
+  if (NiftiFile::handles(path))
+    return;
+  const std::string ext = extension(path);
+  itk::ImageIOBase::Pointer io =
+    itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::ImageIOFactory::FileModeEnum::WriteMode);
+  if (!io)
+    throw UserError("cannot write images named '" + path + "': " +
+                    (ext.empty() ? std::string("the name has no extension")
+                                 : "'" + ext + "' is not an image format we can write") +
+                    " (use .nii.gz, .nii, .nrrd, .mha, ...)");
 }
 
 void ImageFile::write(const std::string& path, const ImageGeometry& geometry, const std::uint8_t* voxels)

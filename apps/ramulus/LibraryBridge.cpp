@@ -43,9 +43,44 @@ FlatTree LibraryBridge::flatten(ArVesselTree tree, const ImageGeometry& geometry
     for (auto e = vessel->elementsBegin(); e != vessel->elementsEnd(); ++e)
     {
       const Vector3<float>& p = e->position;
-      v.samples.push_back(FlatSample{geometry.scaledIndexToPhysical(p.x, p.y, p.z), e->diameter});
+      v.samples.push_back(FlatSample{geometry.scaledIndexToPhysical(p.x, p.y, p.z), e->diameter, e->extraValue});
     }
     flat.vessels.push_back(std::move(v));
+  }
+  return flat;
+}
+
+FlatTree LibraryBridge::flattenForest(const std::vector<ArVesselTree>& trees, const ImageGeometry& geometry)
+{
+  FlatTree flat;
+  for (std::size_t t = 0; t < trees.size(); ++t)
+  {
+    FlatTree one = flatten(trees[t], geometry);
+    for (FlatVessel& v : one.vessels)
+    {
+      v.tree = static_cast<int>(t);
+      flat.vessels.push_back(std::move(v));
+    }
+  }
+  for (FlatVessel& v : flat.vessels)
+  {
+    const int target = v.cyclicId == -1 ? -1 : flat.indexOf(v.cyclicId);
+    if (target < 0 || v.samples.empty())
+      continue;
+    const FlatVessel& c = flat.vessels[static_cast<std::size_t>(target)];
+    double best = -1.0;
+    for (std::size_t i = 0; i < c.samples.size(); ++i)
+    {
+      double d = 0.0;
+      for (int a = 0; a < 3; ++a)
+        d += (c.samples[i].position[a] - v.samples.back().position[a]) *
+             (c.samples[i].position[a] - v.samples.back().position[a]);
+      if (best < 0.0 || d < best)
+      {
+        best = d;
+        v.cyclicElement = static_cast<int>(i);
+      }
+    }
   }
   return flat;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Conversions between the tool's image and tree data and the library's
 // descriptors and trees.
@@ -27,6 +28,10 @@ public:
   // The tree laid out flat, element positions taken from the library's
   // millimetres along the image axes into the image's physical space.
   static FlatTree flatten(ArVesselTree tree, const ImageGeometry& geometry);
+  // All trees of a forest, tree by tree, each vessel with its tree index and,
+  // for a vessel that closes a cycle, the sample of the other vessel nearest
+  // to its end (where the cycle closes).
+  static FlatTree flattenForest(const std::vector<ArVesselTree>& trees, const ImageGeometry& geometry);
 
   static int vesselCount(ArVesselTree tree);
   static int maximumVesselId(ArVesselTree tree);

@@ -6,8 +6,11 @@
 // An output file that appears under its final name only when complete.
 // Writers write to temporaryPath() (same folder, same extension, so format
 // detection by extension still works) and call commit(), which renames it into
-// place. An OutputFile destroyed without commit removes the temporary file, so
-// a failed or interrupted command leaves nothing half-written behind.
+// place after checking that it is there, not empty, and on the device. An
+// OutputFile destroyed without commit removes the temporary file, so a failed
+// command leaves nothing half-written behind (a killed one leaves the
+// temporary, which the next OutputSet on the folder removes). Errors name the
+// final file. Several files that belong together go through an OutputSet.
 class OutputFile
 {
 public:

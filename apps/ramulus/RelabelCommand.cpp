@@ -1,29 +1,66 @@
 #include "RelabelCommand.h"
 
 #include "Arguments.h"
+#include "Forest.h"
 #include "ImageFile.h"
 #include "LibraryBridge.h"
-#include "OutputFile.h"
+#include "StagedOutputs.h"
+#include "TerritoryTable.h"
 #include "TreeFile.h"
 #include "UserError.h"
 
 #include <Ramulus/Ramulus.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <set>
 
 namespace
 {
-AbstractRelabelingRule* makeRule(const std::string& by, ArVesselTree tree)
+void checkRule(const std::string& by)
 {
+  if (by != "segment" && by != "type" && by != "resection")
+    throw UserError("--by must be segment, type or resection; got '" + by + "'");
+}
+
+// The library's rules read one tree; a forest's vessels (unique ids across
+// its trees) get the same labels from one table over all of them.
+class ForestRelabelingRule : public AbstractRelabelingRule
+{
+public:
+  ForestRelabelingRule(const std::vector<VesselRow>& vessels, const std::string& by)
+  {
+    for (const VesselRow& v : vessels)
+    {
+      if (static_cast<std::size_t>(v.id) >= m_labels.size())
+        m_labels.resize(v.id + 1, 0);
+      m_labels[v.id] = by == "segment" ? v.segmentCode : by == "type" ? v.type + 1 : v.resectionCode;
+    }
+  }
+  unsigned int getNewLabel(const unsigned int& id) const override
+  {
+    if (id >= m_labels.size())
+      throw std::runtime_error("vessel id " + std::to_string(id) + " is not in the forest");
+    return static_cast<unsigned int>(m_labels[id]);
+  }
+
+private:
+  std::vector<int> m_labels;
+};
+
+AbstractRelabelingRule* makeRule(const std::string& by, const std::vector<ArVesselTree>& trees,
+                                 const std::vector<VesselRow>& vessels)
+{
+  checkRule(by);
+  if (trees.size() != 1)
+    return new ForestRelabelingRule(vessels, by);
   if (by == "segment")
-    return new IdToSegmentRelabelingRule(tree);
+    return new IdToSegmentRelabelingRule(trees.front());
   if (by == "type")
-    return new IdToTypeRelabelingRule(tree);
-  if (by == "resection")
-    return new IdToResectionStatusRelabelingRule(tree);
-  throw UserError("--by must be segment, type or resection; got '" + by + "'");
+    return new IdToTypeRelabelingRule(trees.front());
+  return new IdToResectionStatusRelabelingRule(trees.front());
 }
 }
 
@@ -32,8 +69,10 @@ const char* RelabelCommand::help()
   return "usage: ramulus relabel IDS --tree TREE --by segment|type|resection --out OUT\n"
          "\n"
          "Relabels a vessel-ID volume (as written by 'ramulus territories') through the tree:\n"
-         "every voxel's vessel id becomes that vessel's segment number, its vessel type + 1\n"
-         "(2 hepatic, 3 portal) or its resection status. Voxels with id 0 stay 0.\n"
+         "every voxel's vessel id becomes that vessel's segment (the label of the segment map it\n"
+         "was annotated with, 0 for none), its vessel type + 1 (2 hepatic, 3 portal) or its\n"
+         "resection status (1 undefined, 2 kept, 3 resected). Voxels with id 0 stay 0.\n"
+         "Colour tables OUT.ctbl (3D Slicer) and OUT.itksnap.txt (ITK-SNAP) are written beside OUT.\n"
          "\n"
          "  IDS            16-bit vessel-ID volume\n"
          "  --tree TREE    the tree the ids refer to (tree.txt)\n"
@@ -44,15 +83,23 @@ const char* RelabelCommand::help()
 void RelabelCommand::relabel(const std::string& idsPath, const std::string& treePath, const std::string& by,
                              const std::string& outPath)
 {
-  ArVesselTree tree = TreeFile::read(treePath);
-  std::unique_ptr<AbstractRelabelingRule> rule(makeRule(by, tree));
+  StagedOutputs outputs;
+  outputs.expect(outPath, OutputSet::Kind::Image);
+  const std::vector<ArVesselTree> trees = forest::read(treePath);
+  const std::vector<VesselRow> vessels = TerritoryTable::collect(trees);
+  // The rules build a table indexed by vessel id: ids beyond the 16-bit
+  // volume would only make it huge.
+  TerritoryTable::checkIds(vessels, treePath);
+  std::unique_ptr<AbstractRelabelingRule> rule(makeRule(by, trees, vessels));
   ImageGeometry geometry = ImageFile::readGeometry(idsPath);
-  const int maximumId = LibraryBridge::maximumVesselId(tree);
+  int maximumId = -1;
+  for (const VesselRow& v : vessels)
+    maximumId = std::max(maximumId, v.id);
   LibraryBridge::Descriptor pic = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 16);
   unsigned short* voxels = static_cast<unsigned short*>(pic->data);
   // Every id is checked against the tree first, so the library's relabeling
   // never meets an id it has no label for.
-  ImageFile::readAsFloat(idsPath, geometry, [&](const float* values) {
+  ImageFile::readVoxels(idsPath, geometry, [&](const auto* values) {
     for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
     {
       const float v = values[i];
@@ -72,9 +119,28 @@ void RelabelCommand::relabel(const std::string& idsPath, const std::string& tree
   {
     throw UserError(std::string("relabeling failed: ") + e.what());
   }
-  OutputFile out(outPath);
-  ImageFile::write(out.temporaryPath(), geometry, voxels);
-  out.commit();
+  std::set<unsigned> present;
+  for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
+  {
+    // Segments as the segment map numbers them (0: none); see TerritoryTable.
+    if (by == "segment" && voxels[i])
+      voxels[i] = static_cast<unsigned short>(vesselcodes::segmentLabel(voxels[i]));
+    present.insert(voxels[i]);
+  }
+  std::vector<Label> labels;
+  for (unsigned value : present)
+  {
+    if (by == "segment")
+      labels.push_back({value, "segment " + std::to_string(value)});
+    else if (by == "type")
+      labels.push_back({value, vesselcodes::typeName(static_cast<int>(value) - 1)});
+    else
+      labels.push_back({value, vesselcodes::resectionName(static_cast<int>(value))});
+  }
+  ImageFile::write(outputs.add(outPath), geometry, voxels);
+  outputs.addColourTables(outPath, labels);
+  std::vector<std::string> written;
+  outputs.commitAll(written);
 }
 
 int RelabelCommand::run(int argc, char** argv)
@@ -88,8 +154,7 @@ int RelabelCommand::run(int argc, char** argv)
   if (args.positional().size() != 1)
     throw UserError("expected one IDS volume (see 'ramulus relabel --help')");
   const std::string by = args.required("by");
-  if (by != "segment" && by != "type" && by != "resection")
-    throw UserError("--by must be segment, type or resection; got '" + by + "'");
+  checkRule(by);
   relabel(args.positional().front(), args.required("tree"), by, args.required("out"));
   if (!args.has("quiet"))
     std::cout << "written " << args.required("out") << "\n";

@@ -2,19 +2,21 @@
 
 #include "Arguments.h"
 #include "FileSystem.h"
+#include "Forest.h"
 #include "ImageFile.h"
 #include "LibraryBridge.h"
-#include "OutputFile.h"
 #include "Progress.h"
-#include "TreeFile.h"
+#include "StagedOutputs.h"
+#include "TreePlacement.h"
 #include "UserError.h"
 
 #include <Ramulus/Ramulus.h>
 
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <set>
+#include <sstream>
 
 namespace
 {
@@ -34,30 +36,41 @@ AbstractVesselTreeSampler* makeSampler(const std::string& system)
                   system + "'");
 }
 
-void readTransform(const std::string& path, double matrix[4][4])
-{
-  std::ifstream in(path);
-  if (!in)
-    throw UserError("cannot open transform file '" + path + "'");
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c)
-      if (!(in >> matrix[r][c]) || !std::isfinite(matrix[r][c]))
-        throw UserError("'" + path + "' must hold 16 numbers: a 4 x 4 matrix, row by row");
-  std::string rest;
-  if (in >> rest)
-    throw UserError("'" + path + "' holds more than the 16 numbers of a 4 x 4 matrix");
-}
-
-std::string withSuffix(const std::string& path, const std::string& suffix)
+std::string withSuffix(const std::string& path, const std::string& suffix, const std::string& extension)
 {
   const std::string ext = ImageFile::extension(path);
-  return path.substr(0, path.size() - ext.size()) + suffix + ext;
+  return path.substr(0, path.size() - ext.size()) + suffix + (extension.empty() ? ext : extension);
 }
 
-struct ListDeleter
+// The samples of the chosen system placed in the tissue mask: how many lie on
+// tissue voxels. A tree placed beside the mask (a wrong geometry file or
+// transform) would otherwise give territories without any error.
+std::size_t samplesOnTissue(const VesselElementList& samples, const Affine& placement, const ImageGeometry& tissue,
+                            const unsigned char* mask)
 {
-  void operator()(VesselElementList* list) const { delete list; }
-};
+  std::size_t inside = 0;
+  for (const VesselElementID& s : samples)
+  {
+    std::size_t index;
+    if (TreePlacement::voxelAt(tissue, placement.apply(s.position.x, s.position.y, s.position.z), index) &&
+        mask[index])
+      ++inside;
+  }
+  return inside;
+}
+
+std::vector<Label> idLabels(const std::vector<VesselRow>& vessels)
+{
+  std::vector<Label> labels;
+  for (const VesselRow& v : vessels)
+  {
+    std::string name = "vessel " + std::to_string(v.id) + " " + vesselcodes::typeName(v.type);
+    if (vesselcodes::segmentLabel(v.segmentCode))
+      name += " segment " + std::to_string(vesselcodes::segmentLabel(v.segmentCode));
+    labels.push_back({static_cast<unsigned>(v.id), name});
+  }
+  return labels;
+}
 }
 
 const char* TerritoriesCommand::help()
@@ -65,21 +78,35 @@ const char* TerritoriesCommand::help()
   return "usage: ramulus territories --tissue MASK --tree TREE --out-ids IDS [options]\n"
          "\n"
          "Assigns every tissue voxel to the vessel of its nearest centre-line sample (kd-tree\n"
-         "search) and writes the vessel-ID volume in the tissue mask's geometry.\n"
+         "search) and writes the vessel-ID volume in the tissue mask's geometry, and a table of\n"
+         "territory volumes.\n"
          "\n"
          "  --tissue MASK        3-D tissue mask: non-zero voxels are tissue\n"
          "  --tree TREE          tree file written by 'ramulus analyze' (tree.txt)\n"
          "  --system S           which vessels supply tissue: all (default), portal, hepatic,\n"
-         "                       defined-portal, defined-hepatic (defined: with a segment number)\n"
-         "  --transform FILE     4 x 4 matrix (16 numbers, row by row) that maps the tree's\n"
-         "                       positions (mm along the segmentation's axes) into the tissue\n"
-         "                       mask's (voxel index times spacing); without it both images must\n"
-         "                       have the same geometry\n"
-         "  --out-ids IDS        16-bit vessel-ID volume (0 outside the tissue)\n"
+         "                       defined-portal, defined-hepatic (defined: annotated with a\n"
+         "                       segment, see 'ramulus annotate')\n"
+         "  --transform FILE     4 x 4 matrix (16 numbers, row by row) of a registration between\n"
+         "                       two scans: maps physical points (mm) of the segmentation the\n"
+         "                       tree came from onto those of the tissue mask. Without it both\n"
+         "                       images share one physical space; their grids may differ (each\n"
+         "                       image's origin, spacing and direction place the tree)\n"
+         "  --same-grid          for a tree without its geometry file (TREE.geometry): the mask\n"
+         "                       is in the very grid of the segmentation the tree came from\n"
+         "  --min-inside P       stop unless at least P % of the centre-line samples lie on tissue\n"
+         "                       voxels (default 50): a tree placed beside the mask is an error\n"
+         "  --out-ids IDS        16-bit vessel-ID volume (0 outside the tissue), with the colour\n"
+         "                       tables IDS.ctbl (3D Slicer) and IDS.itksnap.txt (ITK-SNAP)\n"
          "  --out-distance DIST  float volume of the distance to the nearest sample in mm\n"
-         "  --cut ID,ID,...      also write the distance volume cut to the territory of these\n"
-         "                       vessels and their subtrees\n"
-         "  --out-cut FILE       where to write the cut volume (default: IDS with suffix _cut)\n"
+         "                       (-1 outside the tissue, so 0 means on a centre-line)\n"
+         "  --out-table CSV      territory table, written also under --quiet (default: IDS with\n"
+         "                       the extension .csv): per vessel id, parent, tree, type, segment,\n"
+         "                       resection status, own and subtree territory (ml), share of the\n"
+         "                       tissue (%); totals per system, segment and resection status\n"
+         "  --cut ID,ID,...      also write the territory of these vessels and their subtrees as a\n"
+         "                       binary mask (1 inside), its volume in the table and summary\n"
+         "  --out-cut MASK       where to write that mask (default: IDS with the suffix _cut_mask)\n"
+         "  --out-cut-distance F the distances within that territory (-1 elsewhere)\n"
          "  --quiet              no progress and no summary\n"
          "  --times              print the time and peak memory of each stage\n"
          "\n"
@@ -91,41 +118,46 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
 {
   Result result;
   times.start("read");
-  ArVesselTree tree = TreeFile::read(options.tree);
-  ImageGeometry treeGeometry;
-  const bool treeHasGeometry = TreeFile::readGeometry(TreeFile::geometryPath(options.tree), treeGeometry);
-  double matrix[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  // Outputs checked before any work; their folders are locked while we run.
+  StagedOutputs outputs;
+  outputs.expect(options.outIds, OutputSet::Kind::Image);
+  if (!options.outDistance.empty())
+    outputs.expect(options.outDistance, OutputSet::Kind::Image);
+  if (!options.cut.empty())
+    outputs.expect(options.outCut.empty() ? withSuffix(options.outIds, "_cut_mask", "") : options.outCut,
+                   OutputSet::Kind::Image);
+  if (!options.outCutDistance.empty())
+    outputs.expect(options.outCutDistance, OutputSet::Kind::Image);
+  outputs.expect(options.outTable.empty() ? withSuffix(options.outIds, "", ".csv") : options.outTable);
+  std::vector<ArVesselTree> trees = forest::read(options.tree);
+  result.vessels = TerritoryTable::collect(trees);
+  TerritoryTable::checkIds(result.vessels, options.tree);
+
+  Affine registration;
   if (!options.transform.empty())
-    readTransform(options.transform, matrix);
-
+    registration = TreePlacement::readTransform(options.transform);
   ImageGeometry geometry = ImageFile::readGeometry(options.tissue);
-  std::string why;
-  if (options.transform.empty() && treeHasGeometry && !geometry.matches(treeGeometry, &why))
-    throw UserError("the tissue mask '" + options.tissue +
-                    "' does not cover the same voxels as the segmentation the tree came from (" + why +
-                    "); resample the mask or give --transform");
+  const ImageGeometry treeGeometry =
+    TreePlacement::sourceGeometry(options.tree, geometry, options.sameGrid, "--same-grid");
+  const Affine placement =
+    TreePlacement::treeToTarget(treeGeometry, geometry, options.transform.empty() ? nullptr : &registration);
 
-  std::unique_ptr<AbstractVesselTreeSampler> sampler(makeSampler(options.system));
-  std::vector<ArVesselTree> cutTrees;
+  std::unique_ptr<AbstractVesselTreeSampler> sampler(new forest::Sampler(makeSampler(options.system), trees));
+  std::set<int> cutIds;
   for (long id : options.cut)
   {
-    ArVesselTree subtree = LibraryBridge::subtreeOf(tree, static_cast<int>(id));
+    ArVesselTree subtree;
+    for (const ArVesselTree& tree : trees)
+      if (!subtree.get())
+        subtree = LibraryBridge::subtreeOf(tree, static_cast<int>(id));
     if (!subtree.get())
       throw UserError("--cut: the tree has no vessel with id " + std::to_string(id));
-    cutTrees.push_back(subtree);
-  }
-  {
-    // The classifier would run the estimator on an empty sample list; tell
-    // the user instead.
-    std::unique_ptr<VesselElementList, ListDeleter> samples(sampler->getVesselTreeSamples(tree));
-    result.samples = samples->size();
-    if (samples->empty())
-      throw UserError("no vessel of the tree belongs to the '" + options.system +
-                      "' system; choose another --system");
+    for (const VesselRow& v : TerritoryTable::collect({subtree}))
+      cutIds.insert(v.id);
   }
 
   LibraryBridge::Descriptor tissuePic = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 8);
-  ImageFile::readAsFloat(options.tissue, geometry, [&](const float* values) {
+  ImageFile::readVoxels(options.tissue, geometry, [&](const auto* values) {
     unsigned char* t = static_cast<unsigned char*>(tissuePic->data);
     for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
       result.tissueVoxels += t[i] = values[i] != 0.0f ? 1 : 0;
@@ -133,15 +165,37 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
   if (result.tissueVoxels == 0)
     throw UserError("the tissue mask '" + options.tissue + "' holds no tissue voxels");
   result.voxelMl = geometry.voxelVolumeMl();
+  {
+    // The classifier would run the estimator on an empty sample list; tell
+    // the user instead.
+    std::unique_ptr<VesselElementList> samples(sampler->getVesselTreeSamples(trees.front()));
+    result.samples = samples->size();
+    if (samples->empty())
+      throw UserError("no vessel of the tree belongs to the '" + options.system +
+                      "' system; choose another --system");
+    result.samplesInside =
+      samplesOnTissue(*samples, placement, geometry, static_cast<const unsigned char*>(tissuePic->data));
+    const double percent = 100.0 * result.samplesInside / result.samples;
+    if (percent < options.minInsidePercent)
+    {
+      std::ostringstream why;
+      why.precision(3);
+      why << "only " << percent << " % of the " << result.samples << " centre-line samples lie on tissue voxels of '"
+          << options.tissue << "' (at least " << options.minInsidePercent
+          << " % needed, --min-inside): the tree is not placed in this mask; check the tree's geometry file"
+          << (options.transform.empty() ? "" : " and --transform");
+      throw UserError(why.str());
+    }
+  }
 
   // The classifier owns the tissue accessor, which owns its descriptor.
   auto* tissue = new ThreeDPicAccessor<unsigned char>(tissuePic.release(), true, 0);
   tissue->setSpacing(static_cast<float>(geometry.spacing[0]), static_cast<float>(geometry.spacing[1]),
                      static_cast<float>(geometry.spacing[2]));
-  SuppliedTissueClassifier classifier(tissue, tree);
+  SuppliedTissueClassifier classifier(tissue, trees.front());
   classifier.setVesselTreeSampler(sampler.release());
-  classifier.setVesselElementTransform(matrix);
-  const bool wantDistance = !options.outDistance.empty() || !options.cut.empty();
+  classifier.setVesselElementTransform(placement.m);
+  const bool wantDistance = !options.outDistance.empty() || !options.outCutDistance.empty();
   classifier.setCalculateDistanceVolume(wantDistance);
 
   times.start("territories");
@@ -155,38 +209,53 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
   ThreeDPicAccessor<unsigned short>* ids = classifier.getVesselIDVolume();
   const unsigned short* idVoxels = static_cast<const unsigned short*>(ids->getPic()->data);
   const unsigned char* tissueVoxels = static_cast<const unsigned char*>(tissue->getPic()->data);
-  for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
+  const std::size_t n = geometry.voxelCount();
+  std::vector<std::uint8_t> cutMask(cutIds.empty() ? 0 : n, 0);
+  for (std::size_t i = 0; i < n; ++i)
     if (tissueVoxels[i])
+    {
       ++result.voxelsPerId[idVoxels[i]];
+      if (!cutMask.empty() && cutIds.count(idVoxels[i]))
+      {
+        cutMask[i] = 1;
+        ++result.cutVoxels;
+      }
+    }
+  TerritoryTable::fillVolumes(result.vessels, result.voxelsPerId);
 
-  std::vector<std::unique_ptr<OutputFile>> outputs;
-  outputs.emplace_back(new OutputFile(options.outIds));
-  ImageFile::write(outputs.back()->temporaryPath(), geometry, idVoxels);
+  ImageFile::write(outputs.add(options.outIds), geometry, idVoxels);
+  outputs.addColourTables(options.outIds, idLabels(result.vessels));
   if (!options.outDistance.empty())
   {
-    outputs.emplace_back(new OutputFile(options.outDistance));
-    ImageFile::write(outputs.back()->temporaryPath(), geometry,
-                     static_cast<const float*>(classifier.getDistanceVolume()->getPic()->data));
+    // -1 off the tissue: 0 is the distance on a centre-line.
+    float* distance = static_cast<float*>(classifier.getDistanceVolume()->getPic()->data);
+    for (std::size_t i = 0; i < n; ++i)
+      if (!tissueVoxels[i])
+        distance[i] = -1.0f;
+    ImageFile::write(outputs.add(options.outDistance), geometry, distance);
   }
-  if (!options.cut.empty())
+  if (!cutIds.empty())
   {
-    std::unique_ptr<VesselElementList, ListDeleter> elements(new VesselElementList);
-    EntireVesselTreeSampler all;
-    for (ArVesselTree& subtree : cutTrees)
+    const std::string path = options.outCut.empty() ? withSuffix(options.outIds, "_cut_mask", "") : options.outCut;
+    ImageFile::write(outputs.add(path), geometry, cutMask.data());
+    std::string listed;
+    for (long id : options.cut)
+      listed += (listed.empty() ? "" : ",") + std::to_string(id);
+    outputs.addColourTables(path, {{1, "territory of vessels " + listed + " and their subtrees"}});
+    if (!options.outCutDistance.empty())
     {
-      std::unique_ptr<VesselElementList, ListDeleter> part(all.getVesselTreeSamples(subtree));
-      elements->splice(elements->end(), *part);
+      std::vector<float> distance(n, -1.0f);
+      const float* all = static_cast<const float*>(classifier.getDistanceVolume()->getPic()->data);
+      for (std::size_t i = 0; i < n; ++i)
+        if (cutMask[i])
+          distance[i] = all[i];
+      ImageFile::write(outputs.add(options.outCutDistance), geometry, distance.data());
     }
-    std::unique_ptr<ThreeDPicAccessor<float>> cut(classifier.cutVolume(*elements));
-    const std::string path = options.outCut.empty() ? withSuffix(options.outIds, "_cut") : options.outCut;
-    outputs.emplace_back(new OutputFile(path));
-    ImageFile::write(outputs.back()->temporaryPath(), geometry, static_cast<const float*>(cut->getPic()->data));
   }
-  for (auto& out : outputs)
-  {
-    out->commit();
-    result.written.push_back(out->finalPath());
-  }
+  std::vector<int> cutList(options.cut.begin(), options.cut.end());
+  outputs.addText(options.outTable.empty() ? withSuffix(options.outIds, "", ".csv") : options.outTable,
+                  TerritoryTable::csv(result.vessels, result.tissueVoxels, result.voxelMl, cutList, result.cutVoxels));
+  outputs.commitAll(result.written);
   times.stop();
   return result;
 }
@@ -194,10 +263,12 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
 void TerritoriesCommand::printSummary(const Result& r, std::ostream& out)
 {
   out << "tissue: " << r.tissueVoxels << " voxels, " << r.tissueVoxels * r.voxelMl << " ml; " << r.samples
-      << " centre-line samples\n"
+      << " centre-line samples, " << r.samplesInside << " of them on tissue voxels\n"
       << "territory volume per vessel id (ml):\n";
   for (const auto& entry : r.voxelsPerId)
     out << "  " << entry.first << "\t" << entry.second * r.voxelMl << "\n";
+  if (r.cutVoxels)
+    out << "cut territory: " << r.cutVoxels << " voxels, " << r.cutVoxels * r.voxelMl << " ml\n";
   out << "written:\n";
   for (const std::string& path : r.written)
     out << "  " << path << "\n";
@@ -206,7 +277,9 @@ void TerritoriesCommand::printSummary(const Result& r, std::ostream& out)
 int TerritoriesCommand::run(int argc, char** argv)
 {
   Arguments args("territories", argc, argv,
-                 {"tissue", "tree", "system", "transform", "out-ids", "out-distance", "cut", "out-cut"}, {"quiet", "times"});
+                 {"tissue", "tree", "system", "transform", "min-inside", "out-ids", "out-distance", "out-table", "cut",
+                  "out-cut", "out-cut-distance"},
+                 {"quiet", "times", "same-grid"});
   if (args.helpRequested())
   {
     std::cout << help();
@@ -219,11 +292,19 @@ int TerritoriesCommand::run(int argc, char** argv)
   options.tree = args.required("tree");
   options.system = args.text("system", "all");
   options.transform = args.text("transform");
+  options.sameGrid = args.has("same-grid");
+  options.minInsidePercent = args.number("min-inside", 50.0);
+  if (!(options.minInsidePercent >= 0.0 && options.minInsidePercent <= 100.0))
+    throw UserError("--min-inside must be a percentage from 0 to 100");
   options.outIds = args.required("out-ids");
   options.outDistance = args.text("out-distance");
+  options.outTable = args.text("out-table");
   if (args.has("cut"))
     options.cut = args.integerList("cut");
   options.outCut = args.text("out-cut");
+  options.outCutDistance = args.text("out-cut-distance");
+  if ((!options.outCut.empty() || !options.outCutDistance.empty()) && options.cut.empty())
+    throw UserError("--out-cut and --out-cut-distance need --cut ID,...");
   options.quiet = args.has("quiet");
   delete makeSampler(options.system); // reject a bad --system before any work
 

@@ -1,10 +1,14 @@
 #include "TreeFile.h"
 
+#include "CheckedFile.h"
 #include "FileSystem.h"
 #include "OutputFile.h"
 #include "UserError.h"
 
+#include <Ramulus/analysis/Forest.h>
+
 #include <fstream>
+#include <stdexcept>
 #include <sstream>
 
 namespace
@@ -14,13 +18,7 @@ const char* const Header = "QUNO-ZEB 2000 Tree";
 void writeText(const std::string& path, const std::string& text)
 {
   OutputFile out(path);
-  {
-    std::ofstream file(out.temporaryPath(), std::ios::binary);
-    file << text;
-    file.close();
-    if (!file)
-      throw UserError("cannot write '" + path + "'");
-  }
+  CheckedFile::write(out.temporaryPath(), text);
   out.commit();
 }
 }
@@ -49,6 +47,28 @@ ArVesselTree TreeFile::read(const std::string& path)
   if (file.fail() || !tree.get() || tree->size() == 0)
     throw UserError("'" + path + "' is not a complete vessel tree (the text ends early or is malformed)");
   return tree;
+}
+
+void TreeFile::writeForest(const std::vector<ArVesselTree>& trees, const std::string& path)
+{
+  std::ostringstream text;
+  ramulus::analysis::writeForest(text, trees);
+  writeText(path, text.str());
+}
+
+std::vector<ArVesselTree> TreeFile::readForest(const std::string& path)
+{
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    throw UserError("cannot open tree file '" + path + "'");
+  try
+  {
+    return ramulus::analysis::readForest(file);
+  }
+  catch (const std::runtime_error& e)
+  {
+    throw UserError("'" + path + "' " + e.what());
+  }
 }
 
 void TreeFile::writeGeometry(const ImageGeometry& g, const std::string& path)

@@ -6,6 +6,7 @@
 #include <Ramulus/Ramulus.h>
 
 #include <string>
+#include <vector>
 
 // Vessel trees on disk in the library's text format ("QUNO-ZEB 2000 Tree").
 //
@@ -23,6 +24,10 @@ class TreeFile
 public:
   static void write(ArVesselTree tree, const std::string& path);
   static ArVesselTree read(const std::string& path);
+  // A forest: the trees' texts one after the other, tree 0 first (a file of
+  // one tree is a forest of one). readForest checks every tree as read does.
+  static void writeForest(const std::vector<ArVesselTree>& trees, const std::string& path);
+  static std::vector<ArVesselTree> readForest(const std::string& path);
 
   static std::string geometryPath(const std::string& treePath) { return treePath + ".geometry"; }
   static void writeGeometry(const ImageGeometry& geometry, const std::string& path);

@@ -1,11 +1,16 @@
 // ramulus: vessel analysis on image files with the Ramulus library.
 #include "AnalyzeCommand.h"
+#include "AnnotateCommand.h"
 #include "DemoCommand.h"
 #include "PhantomCommand.h"
 #include "RelabelCommand.h"
 #include "TerritoriesCommand.h"
 #include "UserError.h"
 
+#include <itkObject.h>
+#include <vtkObject.h>
+
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -23,6 +28,8 @@ const char* overview()
          "                                      clean the vessel tree, write it in several formats\n"
          "  territories --tissue MASK --tree TREE --out-ids IDS\n"
          "                                      assign every tissue voxel to its nearest vessel\n"
+         "  annotate TREE --segments MAP --resection PLAN\n"
+         "                                      give vessels their segment and resection status\n"
          "  relabel IDS --tree TREE --by segment|type|resection --out OUT\n"
          "                                      relabel a vessel-ID volume through the tree\n"
          "  phantom --out DIR                   write a synthetic vessel phantom with ground truth\n"
@@ -44,12 +51,19 @@ int main(int argc, char** argv)
     return argc < 2 ? 1 : 0;
   }
   const std::string command = argv[1];
+  // A file-size limit makes writes fail with a reason instead of killing us;
+  // ITK and VTK print no blocks of their own: failures come as our one line.
+  std::signal(SIGXFSZ, SIG_IGN);
+  itk::Object::GlobalWarningDisplayOff();
+  vtkObject::GlobalWarningDisplayOff();
   try
   {
     if (command == "analyze")
       return AnalyzeCommand::run(argc - 2, argv + 2);
     if (command == "territories")
       return TerritoriesCommand::run(argc - 2, argv + 2);
+    if (command == "annotate")
+      return AnnotateCommand::run(argc - 2, argv + 2);
     if (command == "relabel")
       return RelabelCommand::run(argc - 2, argv + 2);
     if (command == "phantom")

@@ -4,12 +4,16 @@
 // The headless Surface Bench: runs the validation of the plug-in's view on a
 // reference folder from the command line.
 //
-//   surfacebench [--rectified] [--save-surfaces] <reference folder> [<reconstruction folder>]
+//   surfacebench [options] <reference folder> [<reconstruction folder>]
 //
-// Log lines go to `out` as "<LEVEL>: <text>", warnings and errors to `err`,
-// the progress bar to `err` (redrawn in place on a terminal). Returns the
-// exit code: 0 after a run, 1 for a folder that does not exist or holds no
-// criterion folder, 2 for wrong arguments.
+// Log lines of level 0 go to `out` as "<LEVEL>: <text>", warnings and errors
+// to `err`, the progress bar to `err` (redrawn in place on a terminal); the
+// summary table to `out`, every skipped data set with its reason and every
+// input problem to `err`. Returns the exit code: 0 when every data set found
+// was validated and every result file written, 1 when nothing was validated
+// (also a folder that does not exist or holds no criterion folder), 2 for
+// wrong arguments, 3 when some data sets were skipped, 4 when a result file
+// could not be written. `surfacebench --help` documents the input layout.
 
 #include <iosfwd>
 

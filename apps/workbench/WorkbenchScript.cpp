@@ -1,5 +1,9 @@
 #include "WorkbenchScript.h"
 
+#include "WorkbenchResults.h"
+
+#include <vtkGenericOpenGLRenderWindow.h>
+
 #include <WorkbenchDataManager.h>
 #include <WorkbenchWindow.h>
 
@@ -280,6 +284,10 @@ bool WorkbenchScript::SaveScreenshot()
 {
   // Render the scene now, so that the picture shows its current state.
   m_Window.GetMultiWidget()->Render();
+  if (auto* results = m_Window.findChild<WorkbenchResults*>("workbenchResults"))
+  {
+    results->GetRenderWindow()->Render();
+  }
   const QImage image = m_Window.grab().toImage();
   return !image.isNull() && image.save(m_Options.screenshot, "PNG");
 }
@@ -310,6 +318,18 @@ bool WorkbenchScript::WriteReport()
   out << "widget-planes: " << (multiWidget->GetWidgetPlanesVisibility() ? 1 : 0) << "\n";
   out << "progress: " << m_Window.GetProgressBar()->value() << " of " << m_Window.GetProgressBar()->maximum() << "\n";
   out << "log-lines: " << m_Window.GetNumberOfLogLines() << "\n";
+  if (auto* results = m_Window.findChild<WorkbenchResults*>("workbenchResults"))
+  {
+    results->Refresh();
+    for (const QString& row : results->GetRows())
+    {
+      out << "result: " << row << "\n";
+    }
+    const QWidget* view = results->GetDistanceView();
+    const QPoint corner = view->mapTo(&m_Window, QPoint(0, 0));
+    out << "distance-area: " << corner.x() << " " << corner.y() << " " << view->width() << " " << view->height()
+        << "\n";
+  }
   for (const QString& dialog : m_Dialogs)
   {
     out << "dialog: " << dialog << "\n";

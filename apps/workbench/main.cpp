@@ -3,6 +3,7 @@
 // manager, the log panel and the progress bar, and opens a declared view.
 // See WorkbenchUsage() for the options.
 
+#include "WorkbenchResults.h"
 #include "WorkbenchScript.h"
 
 #include <WorkbenchPluginFramework.h>
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QSurfaceFormat>
 
 #include <iostream>
@@ -99,6 +101,12 @@ int main(int argc, char** argv)
   int status = 0;
   {
     WorkbenchWindow window(framework);
+    // The host's own results panel: a table and the distance colouring of
+    // the data sets a run showed.
+    auto* resultsDock = new QDockWidget("Results", &window);
+    resultsDock->setObjectName("resultsDock");
+    resultsDock->setWidget(new WorkbenchResults(window.GetDataStorage(), resultsDock));
+    window.addDockWidget(Qt::RightDockWidgetArea, resultsDock);
     window.show();
     if (!options.noView && !window.OpenView(options.openView, &error))
     {

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (entry.name.empty() || entry.name.find_first_of(" \t\n\v\f\r") != std::string::npos)
         std::abort();
       if (surfacebench::isSafeDataSetName(entry.name) &&
-          (entry.name.find('/') != std::string::npos || entry.name.find("..") != std::string::npos))
+          (entry.name.find('/') != std::string::npos || entry.name.find('\\') != std::string::npos ||
+           entry.name == ".."))
         std::abort();
     }
   }

@@ -30,6 +30,11 @@ Image::Pointer IOUtil::LoadImage(const std::string& path)
   return ReadPngImage(path);
 }
 
+Image::Pointer IOUtil::LoadImage(const std::string& path, std::string* error)
+{
+  return ReadPngImage(path, error);
+}
+
 Surface::Pointer IOUtil::LoadSurface(const std::string& path)
 {
   if (!isReadableFile(path))

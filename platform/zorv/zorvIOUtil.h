@@ -29,6 +29,8 @@ class IOUtil
 {
 public:
   static Image::Pointer LoadImage(const std::string& path);
+  /// The same; when the result is null, `error` (if not null) tells why.
+  static Image::Pointer LoadImage(const std::string& path, std::string* error);
   static Surface::Pointer LoadSurface(const std::string& path);
   static PointSet::Pointer LoadPointSet(const std::string& path);
 

@@ -1,8 +1,10 @@
 #ifndef ZORV_IMAGE_H
 #define ZORV_IMAGE_H
 
-// A pixel image of up to three dimensions with one or more channels, the
-// values held as doubles (one time step).
+// A pixel image of up to three dimensions with one or more channels (one
+// time step). The samples are held in the type they were given in: 8-bit
+// and 16-bit samples (as read from PNG) take one or two bytes each, values
+// given as doubles eight.
 //
 // Index convention: index (i, j, k) is column i, row j, slice k, where row 0
 // is the first row stored in the file the image was read from (for PNG: the
@@ -13,6 +15,7 @@
 
 #include <itkIndex.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace zorv
@@ -34,6 +37,11 @@ public:
   /// The sizes must be at least 1 and values.size() must match (else false).
   bool Initialize(unsigned int nx, unsigned int ny, unsigned int nz, unsigned int channels,
                   std::vector<double> values);
+  /// The same with 8-bit or 16-bit samples, held as they are.
+  bool InitializeSamples8(unsigned int nx, unsigned int ny, unsigned int nz, unsigned int channels,
+                          std::vector<std::uint8_t> samples);
+  bool InitializeSamples16(unsigned int nx, unsigned int ny, unsigned int nz, unsigned int channels,
+                           std::vector<std::uint16_t> samples);
 
   unsigned int GetDimension(int axis) const { return m_Size[axis]; }
   unsigned int GetNumberOfChannels() const { return m_Channels; }
@@ -52,9 +60,14 @@ protected:
   ~Image() override = default;
 
 private:
+  bool SetSize(unsigned int nx, unsigned int ny, unsigned int nz, unsigned int channels, std::size_t count);
+
   unsigned int m_Size[3] = {0, 0, 0};
   unsigned int m_Channels = 0;
+  // Exactly one of these holds the samples.
   std::vector<double> m_Values;
+  std::vector<std::uint8_t> m_Bytes;
+  std::vector<std::uint16_t> m_Words;
 };
 
 } // namespace zorv

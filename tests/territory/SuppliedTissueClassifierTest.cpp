@@ -404,16 +404,36 @@ TEST(SuppliedTissueClassifier, DropsTheDistanceVolumeWhenDistanceCalculationIsOf
             "Error in SuppliedTissueClassifier::cutVolume(VesselElementList): distanceVolume == NULL");
 }
 
-TEST(SuppliedTissueClassifier, DeletesAnOwnedDistanceVolumeAlsoWhenCalculationWasSwitchedOffAfterwards)
+TEST(SuppliedTissueClassifier, LeavesTheDistanceVolumeToACallerWhoSwitchedCalculationOff)
 {
-  // Without this the computed distance volume would be lost (the sanitizer
-  // build's leak check catches it).
+  // The caller keeps the distances computed before switching calculation off;
+  // the classifier, although still owner, must not delete them (the sanitizer
+  // build catches a read of freed memory below, and a leak if the caller's
+  // delete were missing).
+  ArVesselTree tree = makeVesselTree({vesselAt(-1, 3, {Vector3<float>(0, 0, 0)})});
+  ThreeDPicAccessor<float>* kept = nullptr;
+  {
+    SuppliedTissueClassifier classifier(makeTissue(3, 2, 1, 0, [](int, int, int) { return 1; }), tree);
+    classifier.computeSuppliedTissue();
+    kept = classifier.getDistanceVolume();
+    ASSERT_NE(kept, nullptr);
+    classifier.setCalculateDistanceVolume(false);
+    EXPECT_TRUE(classifier.isOwnerOfDistanceVolume());
+    EXPECT_EQ(classifier.getDistanceVolume(), nullptr);
+  }
+  EXPECT_FLOAT_EQ(voxel(kept, 2, 1, 0), std::sqrt(5.0f));
+  EXPECT_FLOAT_EQ(voxel(kept, 0, 0, 0), 0.0f);
+  delete kept;
+}
+
+TEST(SuppliedTissueClassifier, DeletesAnOwnedDistanceVolumeWhileCalculating)
+{
+  // The default case: owner and calculating, so the destructor frees it (a
+  // leak would show in the sanitizer build).
   ArVesselTree tree = makeVesselTree({vesselAt(-1, 3, {Vector3<float>(0, 0, 0)})});
   SuppliedTissueClassifier classifier(makeTissue(3, 2, 1, 0, [](int, int, int) { return 1; }), tree);
   classifier.computeSuppliedTissue();
   ASSERT_NE(classifier.getDistanceVolume(), nullptr);
-  classifier.setCalculateDistanceVolume(false);
-  EXPECT_EQ(classifier.getDistanceVolume(), nullptr);
 }
 
 TEST(SuppliedTissueClassifier, DeletesOnlyTheVolumesItsOwnerFlagsSay)

@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -90,16 +91,19 @@ double pointSegmentDistanceSquared(Vec p, Vec a, Vec b)
   return dot(d, d);
 }
 
-// Distance between the segments p1-q1 and p2-q2 (closest points on both).
-double segmentSegmentDistance(Vec p1, Vec q1, Vec p2, Vec q2)
+// Distance between the segments p1-q1 and p2-q2, and the closest points on
+// both.
+double closestPoints(Vec p1, Vec q1, Vec p2, Vec q2, Vec& c1, Vec& c2)
 {
   const Vec d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
   const double a = dot(d1, d1), e = dot(d2, d2), f = dot(d2, r);
   const double eps = 1e-12;
   double s, t;
   if (a <= eps && e <= eps)
-    return norm(r);
-  if (a <= eps)
+  {
+    s = t = 0.0;
+  }
+  else if (a <= eps)
   {
     s = 0.0;
     t = std::min(1.0, std::max(0.0, f / e));
@@ -130,7 +134,15 @@ double segmentSegmentDistance(Vec p1, Vec q1, Vec p2, Vec q2)
       }
     }
   }
-  return norm((p1 + s * d1) - (p2 + t * d2));
+  c1 = p1 + s * d1;
+  c2 = p2 + t * d2;
+  return norm(c1 - c2);
+}
+
+double segmentSegmentDistance(Vec p1, Vec q1, Vec p2, Vec q2)
+{
+  Vec c1, c2;
+  return closestPoints(p1, q1, p2, q2, c1, c2);
 }
 
 void checkExtents(unsigned sx, unsigned sy, unsigned sz, float vx, float vy, float vz)
@@ -155,13 +167,44 @@ Phantom emptyPhantom(unsigned sx, unsigned sy, unsigned sz, float vx, float vy, 
   return p;
 }
 
-// Sets every voxel whose centre lies within `radius` of the segment a-b.
-void drawCapsule(Phantom& p, Vec a, Vec b, double radius)
+// How a tube is turned into voxels: the value written, and whether a voxel
+// needs its centre inside (the default) or half of its volume.
+struct Pen
+{
+  std::uint8_t value = 1;
+  bool partialVolume = false;
+};
+
+// Share of the voxel around q (extents vs) within `radius` of the segment
+// a-b, sampled on a 4 x 4 x 4 grid.
+double occupancy(Vec q, const double vs[3], Vec a, Vec b, double radius)
+{
+  const double r2 = radius * radius;
+  int inside = 0;
+  for (int k = 0; k < 4; ++k)
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i)
+      {
+        const Vec s{q.x + ((i + 0.5) / 4.0 - 0.5) * vs[0], q.y + ((j + 0.5) / 4.0 - 0.5) * vs[1],
+                    q.z + ((k + 0.5) / 4.0 - 0.5) * vs[2]};
+        inside += pointSegmentDistanceSquared(s, a, b) <= r2;
+      }
+  return inside / 64.0;
+}
+
+// Sets every voxel whose centre lies within `radius` of the segment a-b (or,
+// with partial volume, at least half of which does). Voxels already set keep
+// their value.
+void drawCapsule(Phantom& p, Vec a, Vec b, double radius, Pen pen = Pen())
 {
   const double vs[3] = {p.voxelSizeX, p.voxelSizeY, p.voxelSizeZ};
   const unsigned n[3] = {p.sizeX, p.sizeY, p.sizeZ};
-  const double lo[3] = {std::min(a.x, b.x) - radius, std::min(a.y, b.y) - radius, std::min(a.z, b.z) - radius};
-  const double hi[3] = {std::max(a.x, b.x) + radius, std::max(a.y, b.y) + radius, std::max(a.z, b.z) + radius};
+  // Half the voxel diagonal: the farthest a voxel's volume reaches from its
+  // centre, so voxels whose centre is nearer the wall are sampled.
+  const double half = pen.partialVolume ? 0.5 * std::sqrt(vs[0] * vs[0] + vs[1] * vs[1] + vs[2] * vs[2]) : 0.0;
+  const double reach = radius + half;
+  const double lo[3] = {std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::min(a.z, b.z) - reach};
+  const double hi[3] = {std::max(a.x, b.x) + reach, std::max(a.y, b.y) + reach, std::max(a.z, b.z) + reach};
   long from[3], to[3];
   for (int i = 0; i < 3; ++i)
   {
@@ -171,6 +214,8 @@ void drawCapsule(Phantom& p, Vec a, Vec b, double radius)
       return;
   }
   const double r2 = radius * radius;
+  const double inner2 = radius > half ? (radius - half) * (radius - half) : -1.0;
+  const double outer2 = reach * reach;
   const Vec ab = b - a;
   const double len2 = dot(ab, ab);
   for (long z = from[2]; z <= to[2]; ++z)
@@ -185,21 +230,31 @@ void drawCapsule(Phantom& p, Vec a, Vec b, double radius)
         double t = len2 > 0.0 ? dot(q - a, ab) / len2 : 0.0;
         t = std::min(1.0, std::max(0.0, t));
         const Vec d = q - (a + t * ab);
-        if (dot(d, d) <= r2)
+        const double d2 = dot(d, d);
+        bool inside;
+        if (!pen.partialVolume)
+          inside = d2 <= r2;
+        else if (d2 <= inner2)
+          inside = true;
+        else if (d2 > outer2)
+          inside = false;
+        else
+          inside = occupancy(q, vs, a, b, radius) >= 0.5;
+        if (inside)
         {
-          row[x] = 1;
+          row[x] = pen.value;
           ++p.vesselVoxels;
         }
       }
     }
 }
 
-void drawBranch(Phantom& p, const Branch& b)
+void drawBranch(Phantom& p, const Branch& b, Pen pen = Pen())
 {
   if (b.points.size() == 1)
-    drawCapsule(p, toVec(b.points[0]), toVec(b.points[0]), b.radius);
+    drawCapsule(p, toVec(b.points[0]), toVec(b.points[0]), b.radius, pen);
   for (std::size_t i = 1; i < b.points.size(); ++i)
-    drawCapsule(p, toVec(b.points[i - 1]), toVec(b.points[i]), b.radius);
+    drawCapsule(p, toVec(b.points[i - 1]), toVec(b.points[i]), b.radius, pen);
 }
 
 // The liver-like domain: an ellipsoid with a gentle separable deformation, so
@@ -441,6 +496,448 @@ private:
   double diagonal, minRadius, rootRadius;
 };
 
+std::uint8_t systemLabel(const Phantom& p, int tree)
+{
+  return p.degradations.labelSystems ? std::uint8_t(std::min(255, tree + 1)) : std::uint8_t(1);
+}
+
+// The degradations after the trees are drawn (see VesselPhantom.h), in their
+// documented order, each recorded in p.record.
+class Degrader
+{
+public:
+  Degrader(Phantom& phantom, std::uint64_t seed)
+      : p(phantom), random(seed ^ 0x5DEECE66Dull), vs{phantom.voxelSizeX, phantom.voxelSizeY, phantom.voxelSizeZ}
+  {
+    largestVoxel = std::max({vs[0], vs[1], vs[2]});
+    diagonal = std::sqrt(vs[0] * vs[0] + vs[1] * vs[1] + vs[2] * vs[2]);
+    for (const Branch& b : p.branches)
+    {
+      Vec c{0.0, 0.0, 0.0};
+      for (const Point& q : b.points)
+        c = c + toVec(q);
+      c = (1.0 / double(std::max<std::size_t>(1, b.points.size()))) * c;
+      double r = 0.0;
+      for (const Point& q : b.points)
+        r = std::max(r, norm(toVec(q) - c));
+      centres.push_back(c);
+      reaches.push_back(r + b.radius);
+    }
+  }
+
+  void apply()
+  {
+    const Degradations& d = p.degradations;
+    if (d.contacts)
+      addContacts(d.contacts, false);
+    if (d.loops)
+      addContacts(d.loops, true);
+    if (d.cavities)
+      addCavities(d.cavities);
+    if (d.gaps)
+      addGaps(d.gaps, d.gapWidth > 0.0f ? double(d.gapWidth) : 2.0 * largestVoxel);
+    if (d.surfaceFlips > 0.0f)
+      flipSurface(d.surfaceFlips);
+    p.vesselVoxels = std::size_t(p.vessels.size() - std::size_t(std::count(p.vessels.begin(), p.vessels.end(), 0)));
+  }
+
+private:
+  // Closest points of the centre-lines of two branches, and their arc
+  // positions along them.
+  double closest(const Branch& a, const Branch& b, Vec& ca, Vec& cb, double& sa, double& sb) const
+  {
+    double best = std::numeric_limits<double>::infinity();
+    double startA = 0.0;
+    for (std::size_t i = 1; i < a.points.size(); ++i)
+    {
+      const Vec a0 = toVec(a.points[i - 1]), a1 = toVec(a.points[i]);
+      double startB = 0.0;
+      for (std::size_t j = 1; j < b.points.size(); ++j)
+      {
+        const Vec b0 = toVec(b.points[j - 1]), b1 = toVec(b.points[j]);
+        Vec u, v;
+        const double dist = closestPoints(a0, a1, b0, b1, u, v);
+        if (dist < best)
+        {
+          best = dist;
+          ca = u;
+          cb = v;
+          sa = startA + norm(u - a0);
+          sb = startB + norm(v - b0);
+        }
+        startB += norm(b1 - b0);
+      }
+      startA += norm(a1 - a0);
+    }
+    return best;
+  }
+
+  // Length along the tree's centre-lines between the point at arc position
+  // sa on branch a and the one at sb on branch b (infinite across trees).
+  double treeDistance(const Branch& a, double sa, const Branch& b, double sb) const
+  {
+    if (a.tree != b.tree)
+      return std::numeric_limits<double>::infinity();
+    std::vector<int> upA, upB;
+    for (int id = a.id; id >= 0; id = p.branches[std::size_t(id)].parent)
+      upA.push_back(id);
+    for (int id = b.id; id >= 0; id = p.branches[std::size_t(id)].parent)
+      upB.push_back(id);
+    // Lengths of the branches strictly between the first of `up` and the
+    // ancestor.
+    const auto lengthBelow = [this](const std::vector<int>& up, int ancestor) {
+      double sum = 0.0;
+      for (std::size_t i = 1; i < up.size() && up[i] != ancestor; ++i)
+        sum += p.branches[std::size_t(up[i])].length();
+      return sum;
+    };
+    for (int common : upA)
+      if (std::find(upB.begin(), upB.end(), common) != upB.end())
+      {
+        const double ancestorLength = p.branches[std::size_t(common)].length();
+        if (common == a.id && common == b.id)
+          return std::fabs(sa - sb);
+        // Along the ancestor to its end, where its children start, then
+        // down to the other point; or from both points up to that end.
+        if (common == a.id)
+          return ancestorLength - sa + lengthBelow(upB, common) + sb;
+        if (common == b.id)
+          return ancestorLength - sb + lengthBelow(upA, common) + sa;
+        return sa + lengthBelow(upA, common) + sb + lengthBelow(upB, common);
+      }
+    return std::numeric_limits<double>::infinity();
+  }
+
+  // Bridges the closest pairs (wall-to-wall clearance up to four voxels) of
+  // branches of different trees, or (`withinTrees`) of branches of one tree
+  // so far apart along the tree (four times their radii and four voxels)
+  // that the bridge closes a real cycle; every branch takes part in one
+  // contact at most.
+  void addContacts(unsigned wanted, bool withinTrees)
+  {
+    struct Candidate
+    {
+      double clearance;
+      int a, b;
+      Vec pa, pb;
+    };
+    const double limit = 4.0 * largestVoxel;
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < p.branches.size(); ++i)
+      for (std::size_t j = i + 1; j < p.branches.size(); ++j)
+      {
+        const Branch& a = p.branches[i];
+        const Branch& b = p.branches[j];
+        if ((a.tree == b.tree) != withinTrees)
+          continue;
+        if (norm(centres[i] - centres[j]) > reaches[i] + reaches[j] + limit)
+          continue;
+        Vec pa{0.0, 0.0, 0.0}, pb{0.0, 0.0, 0.0};
+        double sa = 0.0, sb = 0.0;
+        const double clearance = closest(a, b, pa, pb, sa, sb) - a.radius - b.radius;
+        if (clearance > limit)
+          continue;
+        if (withinTrees && treeDistance(a, sa, b, sb) < 4.0 * (a.radius + b.radius) + 4.0 * largestVoxel)
+          continue;
+        candidates.push_back({clearance, a.id, b.id, pa, pb});
+      }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+      return x.clearance < y.clearance || (x.clearance == y.clearance && (x.a < y.a || (x.a == y.a && x.b < y.b)));
+    });
+    for (const Candidate& c : candidates)
+    {
+      if (wanted == 0)
+        break;
+      if (inContact.count(c.a) || inContact.count(c.b))
+        continue;
+      const Branch& a = p.branches[std::size_t(c.a)];
+      const Branch& b = p.branches[std::size_t(c.b)];
+      // Thick enough to stay 26-connected, at most half the thinner vessel.
+      const double radius = std::max(0.5 * std::min(a.radius, b.radius), 1.05 * 0.5 * diagonal);
+      // A bridge that would touch a third vessel joins more than the two;
+      // one beside an earlier bridge would only thicken it.
+      if (!bridgeIsClear(c.a, c.b, c.pa, c.pb, radius))
+        continue;
+      bool apart = true;
+      for (const Contact& earlier : p.record.contacts)
+        apart = apart && segmentSegmentDistance(c.pa, c.pb, toVec(earlier.pointA), toVec(earlier.pointB)) >=
+                             4.0 * (a.radius + b.radius) + 4.0 * largestVoxel;
+      if (!apart)
+        continue;
+      inContact.insert(c.a);
+      inContact.insert(c.b);
+      --wanted;
+      Contact contact;
+      contact.branchA = c.a;
+      contact.branchB = c.b;
+      contact.pointA = toPoint(c.pa);
+      contact.pointB = toPoint(c.pb);
+      contact.clearance = float(c.clearance);
+      contact.radius = float(radius);
+      // From centre-line to centre-line, so that it joins both tubes
+      // however thin; each half carries the label of the vessel it leaves.
+      const Vec from = c.pa, to = c.pb;
+      const Vec middle = 0.5 * (from + to);
+      const std::size_t before = p.vesselVoxels;
+      Pen pen;
+      pen.partialVolume = p.degradations.partialVolume;
+      pen.value = systemLabel(p, a.tree);
+      drawCapsule(p, from, middle, radius, pen);
+      pen.value = systemLabel(p, b.tree);
+      drawCapsule(p, middle, to, radius, pen);
+      contact.voxels = p.vesselVoxels - before;
+      p.record.contacts.push_back(contact);
+    }
+  }
+
+  // No branch but a and b and their neighbours at branchings (parent,
+  // children, siblings) comes within a voxel of the bridge a-b.
+  bool bridgeIsClear(int a, int b, Vec pa, Vec pb, double radius) const
+  {
+    const Vec middle = 0.5 * (pa + pb);
+    const double half = 0.5 * norm(pb - pa);
+    const auto neighbour = [this](const Branch& other, int id) {
+      const int parent = p.branches[std::size_t(id)].parent;
+      return other.id == id || other.parent == id || other.id == parent || (parent >= 0 && other.parent == parent);
+    };
+    for (const Branch& other : p.branches)
+    {
+      if (neighbour(other, a) || neighbour(other, b) ||
+          norm(centres[std::size_t(other.id)] - middle) > reaches[std::size_t(other.id)] + half + radius + largestVoxel)
+        continue;
+      for (std::size_t i = 1; i < other.points.size(); ++i)
+        if (segmentSegmentDistance(pa, pb, toVec(other.points[i - 1]), toVec(other.points[i])) <=
+            other.radius + radius + largestVoxel)
+          return false;
+    }
+    return true;
+  }
+
+  // A point at arc length `at` along the branch's centre-line.
+  static Vec pointAt(const Branch& b, double at)
+  {
+    for (std::size_t i = 1; i < b.points.size(); ++i)
+    {
+      const Vec a = toVec(b.points[i - 1]), c = toVec(b.points[i]);
+      const double l = norm(c - a);
+      if (at <= l || i + 1 == b.points.size())
+        return l > 0.0 ? a + (std::min(at, l) / l) * (c - a) : a;
+      at -= l;
+    }
+    return toVec(b.points.front());
+  }
+
+  // Picks a branch from the candidates not used yet (-1 when none is left).
+  int pick(const std::vector<int>& candidates, std::set<int>& used)
+  {
+    std::vector<int> fresh;
+    for (int c : candidates)
+      if (!used.count(c))
+        fresh.push_back(c);
+    if (fresh.empty())
+      return -1;
+    const int chosen = fresh[std::size_t(random.next() % fresh.size())];
+    used.insert(chosen);
+    return chosen;
+  }
+
+  // Balls of background on the centre-line of branches of radius at least
+  // 2.5 voxels, leaving a wall of at least 1.5 voxels, so they are enclosed.
+  void addCavities(unsigned wanted)
+  {
+    std::vector<int> candidates;
+    for (const Branch& b : p.branches)
+      if (b.radius >= 2.5 * largestVoxel && b.points.size() >= 2)
+        candidates.push_back(b.id);
+    std::set<int> used;
+    for (unsigned k = 0; k < wanted; ++k)
+    {
+      const int id = pick(candidates, used);
+      if (id < 0)
+        break;
+      const Branch& b = p.branches[std::size_t(id)];
+      const double length = b.length();
+      const Vec centre = pointAt(b, length * random.uniform(0.25, 0.75));
+      const double largest = std::min(b.radius - 1.5 * largestVoxel, 0.5 * b.radius);
+      const double radius = random.uniform(std::min(largestVoxel, largest), largest);
+      Cavity cavity;
+      cavity.branch = b.id;
+      cavity.centre = toPoint(centre);
+      cavity.radius = float(radius);
+      cavity.voxels = clear([&](Vec q) { return norm(q - centre) <= radius; }, centre, radius);
+      p.record.cavities.push_back(cavity);
+    }
+  }
+
+  // Sets to background every vessel voxel within `reach` of `centre` that
+  // passes the test; returns how many.
+  template <class Test>
+  std::size_t clear(Test test, Vec centre, double reach)
+  {
+    const unsigned n[3] = {p.sizeX, p.sizeY, p.sizeZ};
+    const double c[3] = {centre.x, centre.y, centre.z};
+    long from[3], to[3];
+    for (int i = 0; i < 3; ++i)
+    {
+      from[i] = std::max(0L, long(std::ceil((c[i] - reach) / vs[i])));
+      to[i] = std::min(long(n[i]) - 1, long(std::floor((c[i] + reach) / vs[i])));
+      if (from[i] > to[i])
+        return 0;
+    }
+    std::size_t cleared = 0;
+    for (long z = from[2]; z <= to[2]; ++z)
+      for (long y = from[1]; y <= to[1]; ++y)
+        for (long x = from[0]; x <= to[0]; ++x)
+        {
+          std::uint8_t& v = p.vessels[p.index(unsigned(x), unsigned(y), unsigned(z))];
+          if (v && test(Vec{x * vs[0], y * vs[1], z * vs[2]}))
+          {
+            v = 0;
+            ++cleared;
+            --p.vesselVoxels;
+          }
+        }
+    return cleared;
+  }
+
+  // Slabs `width` wide across a branch, clearing its tube and one voxel
+  // around it, where no other tube reaches into the cleared region (so the
+  // slab cuts the tree): on each branch the place farthest from the others.
+  void addGaps(unsigned wanted, double width)
+  {
+    struct Site
+    {
+      Vec centre, direction;
+    };
+    std::vector<int> candidates;
+    std::map<int, Site> sites;
+    for (const Branch& b : p.branches)
+    {
+      const double reach = std::sqrt((b.radius + largestVoxel) * (b.radius + largestVoxel) + 0.25 * width * width);
+      std::vector<int> near;
+      for (const Branch& other : p.branches)
+        if (other.id != b.id && norm(centres[std::size_t(other.id)] - centres[std::size_t(b.id)]) <=
+                                    reaches[std::size_t(other.id)] + reaches[std::size_t(b.id)] + reach)
+          near.push_back(other.id);
+      const double length = b.length();
+      double bestMargin = 0.0;
+      Site best{{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}};
+      double start = 0.0;
+      for (std::size_t i = 1; i < b.points.size(); ++i)
+      {
+        const Vec a = toVec(b.points[i - 1]), c = toVec(b.points[i]);
+        const double l = norm(c - a);
+        for (double at = 0.0; at < l; at += 0.5 * largestVoxel)
+        {
+          // The slab stays on the branch.
+          if (start + at < 0.5 * width || start + at > length - 0.5 * width)
+            continue;
+          const Vec centre = a + (at / l) * (c - a);
+          double margin = std::numeric_limits<double>::infinity();
+          for (int id : near)
+          {
+            const Branch& other = p.branches[std::size_t(id)];
+            for (std::size_t k = 1; k < other.points.size(); ++k)
+              margin = std::min(margin, std::sqrt(pointSegmentDistanceSquared(centre, toVec(other.points[k - 1]),
+                                                                              toVec(other.points[k]))) -
+                                            other.radius - reach);
+          }
+          if (margin > bestMargin)
+          {
+            bestMargin = margin;
+            best = {centre, normalized(c - a)};
+          }
+        }
+        start += l;
+      }
+      if (bestMargin > 0.0)
+      {
+        candidates.push_back(b.id);
+        sites[b.id] = best;
+      }
+    }
+    std::set<int> used;
+    for (unsigned k = 0; k < wanted; ++k)
+    {
+      const int id = pick(candidates, used);
+      if (id < 0)
+        break;
+      const Branch& b = p.branches[std::size_t(id)];
+      const Site site = sites[id];
+      const double lateral = b.radius + largestVoxel;
+      Gap gap;
+      gap.branch = id;
+      gap.centre = toPoint(site.centre);
+      gap.direction = toPoint(site.direction);
+      gap.width = float(width);
+      gap.voxels = clear(
+          [&](Vec q) {
+            const double along = dot(q - site.centre, site.direction);
+            const Vec off = (q - site.centre) - along * site.direction;
+            return std::fabs(along) <= 0.5 * width && dot(off, off) <= lateral * lateral;
+          },
+          site.centre, std::sqrt(lateral * lateral + 0.25 * width * width));
+      p.record.gaps.push_back(gap);
+    }
+  }
+
+  // Every surface voxel (either side, face neighbours) changes side with
+  // the given probability; a new vessel voxel takes the value of its first
+  // vessel face neighbour.
+  void flipSurface(double probability)
+  {
+    const std::vector<std::uint8_t> before = p.vessels;
+    const long nx = p.sizeX, ny = p.sizeY, nz = p.sizeZ;
+    const long step[3] = {1, nx, nx * ny};
+    std::size_t i = 0;
+    for (long z = 0; z < nz; ++z)
+      for (long y = 0; y < ny; ++y)
+        for (long x = 0; x < nx; ++x, ++i)
+        {
+          const long at[3] = {x, y, z}, size[3] = {nx, ny, nz};
+          const bool vessel = before[i] != 0;
+          std::uint8_t neighbour = 0;
+          bool surface = false;
+          for (int axis = 0; axis < 3 && !surface; ++axis)
+            for (int side = -1; side <= 1 && !surface; side += 2)
+            {
+              const long c = at[axis] + side;
+              if (c < 0 || c >= size[axis])
+                continue;
+              const std::uint8_t v = before[std::size_t(long(i) + side * step[axis])];
+              if ((v != 0) != vessel)
+              {
+                surface = true;
+                neighbour = v;
+              }
+            }
+          if (!surface)
+            continue;
+          ++p.record.surfaceVoxels;
+          if (random.uniform() >= probability)
+            continue;
+          if (vessel)
+          {
+            p.vessels[i] = 0;
+            ++p.record.flippedToBackground;
+          }
+          else
+          {
+            p.vessels[i] = neighbour;
+            ++p.record.flippedToVessel;
+          }
+        }
+  }
+
+  Phantom& p;
+  Random random;
+  const double vs[3];
+  double largestVoxel, diagonal;
+  std::vector<Vec> centres; // per branch: a bounding sphere of its tube
+  std::vector<double> reaches;
+  std::set<int> inContact;
+};
+
 } // namespace
 
 double Branch::length() const
@@ -523,11 +1020,21 @@ Phantom generate(const Parameters& par)
 {
   Phantom p = emptyPhantom(par.sizeX, par.sizeY, par.sizeZ, par.voxelSizeX, par.voxelSizeY, par.voxelSizeZ);
   p.seed = par.seed;
+  if (!(par.degradations.surfaceFlips >= 0.0f && par.degradations.surfaceFlips <= 1.0f))
+    throw std::invalid_argument("phantom: the surface flip probability must lie in [0, 1]");
+  p.degradations = par.degradations;
   Random random(par.seed);
   const Domain domain(p, random);
   TreeGrower(p, par, domain, random).grow();
   for (const Branch& b : p.branches)
-    drawBranch(p, b);
+  {
+    Pen pen;
+    pen.value = systemLabel(p, b.tree);
+    pen.partialVolume = par.degradations.partialVolume;
+    drawBranch(p, b, pen);
+  }
+  if (par.degradations.any())
+    Degrader(p, par.seed).apply();
 
   if (par.tissue)
   {
@@ -720,6 +1227,134 @@ Phantom readGroundTruth(std::istream& in)
   return p;
 }
 
+namespace
+{
+std::string number(double v)
+{
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.9g", v);
+  return buffer;
+}
+
+std::string point(const Point& q)
+{
+  return "[" + number(q.x) + ", " + number(q.y) + ", " + number(q.z) + "]";
+}
+
+std::string systemName(const Phantom& p, int tree)
+{
+  if (!p.degradations.labelSystems)
+    return "vessels";
+  if (tree == 0)
+    return "portal";
+  if (tree == 1)
+    return "hepatic";
+  return "system " + std::to_string(tree + 1);
+}
+} // namespace
+
+void writeGroundTruthJson(const Phantom& p, std::ostream& out)
+{
+  std::map<int, TreeTruth> trees;
+  std::map<int, int> roots;
+  for (const Branch& b : p.branches)
+  {
+    TreeTruth& t = trees[b.tree];
+    t.tree = b.tree;
+    ++t.branches;
+    t.length += b.length();
+    if (b.parent < 0 && !roots.count(b.tree))
+      roots[b.tree] = b.id;
+  }
+  out << "{\n  \"format\": \"ramulus-phantom-truth\",\n  \"version\": 1,\n";
+  out << "  \"size\": [" << p.sizeX << ", " << p.sizeY << ", " << p.sizeZ << "],\n";
+  out << "  \"voxel_size\": [" << number(p.voxelSizeX) << ", " << number(p.voxelSizeY) << ", "
+      << number(p.voxelSizeZ) << "],\n";
+  out << "  \"seed\": " << p.seed << ",\n  \"vessel_voxels\": " << p.vesselVoxels
+      << ",\n  \"tissue_voxels\": " << p.tissueVoxels << ",\n";
+  out << "  \"systems\": [";
+  const char* separator = "";
+  for (const auto& t : trees)
+  {
+    out << separator << "\n    {\"tree\": " << t.first << ", \"name\": \"" << systemName(p, t.first)
+        << "\", \"label\": " << int(systemLabel(p, t.first)) << "}";
+    separator = ",";
+  }
+  out << "\n  ],\n  \"trees\": [";
+  separator = "";
+  for (const auto& t : trees)
+  {
+    out << separator << "\n    {\"tree\": " << t.first << ", \"root\": " << (roots.count(t.first) ? roots[t.first] : -1)
+        << ", \"branches\": " << t.second.branches << ", \"length\": " << number(t.second.length) << "}";
+    separator = ",";
+  }
+  out << "\n  ],\n  \"branches\": [";
+  separator = "";
+  for (const Branch& b : p.branches)
+  {
+    out << separator << "\n    {\"id\": " << b.id << ", \"parent\": " << b.parent << ", \"tree\": " << b.tree
+        << ", \"generation\": " << b.generation << ", \"radius\": " << number(b.radius)
+        << ", \"length\": " << number(b.length()) << ", \"children\": [";
+    for (std::size_t i = 0; i < b.children.size(); ++i)
+      out << (i ? ", " : "") << b.children[i];
+    out << "], \"points\": [";
+    for (std::size_t i = 0; i < b.points.size(); ++i)
+      out << (i ? ", " : "") << point(b.points[i]);
+    out << "]}";
+    separator = ",";
+  }
+  out << "\n  ],\n  \"bifurcations\": [";
+  separator = "";
+  for (const Branch& b : p.branches)
+  {
+    if (b.children.size() < 2 || b.points.empty())
+      continue;
+    out << separator << "\n    {\"branch\": " << b.id << ", \"children\": [";
+    for (std::size_t i = 0; i < b.children.size(); ++i)
+      out << (i ? ", " : "") << b.children[i];
+    out << "], \"point\": " << point(b.points.back()) << ", \"radius\": " << number(b.radius) << "}";
+    separator = ",";
+  }
+  const Degradations& d = p.degradations;
+  const DegradationRecord& r = p.record;
+  const double largestVoxel = std::max({p.voxelSizeX, p.voxelSizeY, p.voxelSizeZ});
+  out << "\n  ],\n  \"degradations\": {\n";
+  out << "    \"partial_volume\": " << (d.partialVolume ? "true" : "false")
+      << ",\n    \"label_systems\": " << (d.labelSystems ? "true" : "false")
+      << ",\n    \"surface_flips\": " << number(d.surfaceFlips) << ",\n    \"surface_voxels\": " << r.surfaceVoxels
+      << ",\n    \"flipped_to_background\": " << r.flippedToBackground
+      << ",\n    \"flipped_to_vessel\": " << r.flippedToVessel << ",\n    \"gap_width\": "
+      << number(d.gapWidth > 0.0f ? double(d.gapWidth) : 2.0 * largestVoxel) << ",\n    \"contacts\": [";
+  separator = "";
+  for (const Contact& c : r.contacts)
+  {
+    const bool loop = p.branches[std::size_t(c.branchA)].tree == p.branches[std::size_t(c.branchB)].tree;
+    out << separator << "\n      {\"branches\": [" << c.branchA << ", " << c.branchB << "], \"points\": ["
+        << point(c.pointA) << ", " << point(c.pointB) << "], \"clearance\": " << number(c.clearance)
+        << ", \"radius\": " << number(c.radius) << ", \"voxels\": " << c.voxels << ", \"kind\": \""
+        << (loop ? "loop" : "between trees") << "\"}";
+    separator = ",";
+  }
+  out << "\n    ],\n    \"cavities\": [";
+  separator = "";
+  for (const Cavity& c : r.cavities)
+  {
+    out << separator << "\n      {\"branch\": " << c.branch << ", \"centre\": " << point(c.centre)
+        << ", \"radius\": " << number(c.radius) << ", \"voxels\": " << c.voxels << "}";
+    separator = ",";
+  }
+  out << "\n    ],\n    \"gaps\": [";
+  separator = "";
+  for (const Gap& g : r.gaps)
+  {
+    out << separator << "\n      {\"branch\": " << g.branch << ", \"centre\": " << point(g.centre)
+        << ", \"direction\": " << point(g.direction) << ", \"width\": " << number(g.width)
+        << ", \"voxels\": " << g.voxels << "}";
+    separator = ",";
+  }
+  out << "\n    ]\n  }\n}\n";
+}
+
 bool writeRaw(const Phantom& p, const std::string& path, bool withTissue)
 {
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -728,12 +1363,13 @@ bool writeRaw(const Phantom& p, const std::string& path, bool withTissue)
   std::vector<std::uint8_t> row(p.sizeX);
   bool ok = true;
   const bool tissue = withTissue && !p.tissue.empty();
+  const std::uint8_t tissueValue = p.degradations.labelSystems ? 3 : 2;
   for (std::size_t start = 0; ok && start < p.vessels.size(); start += p.sizeX)
   {
     for (unsigned x = 0; x < p.sizeX; ++x)
     {
       const std::size_t i = start + x;
-      row[x] = p.vessels[i] ? 1 : (tissue && p.tissue[i] ? 2 : 0);
+      row[x] = p.vessels[i] ? p.vessels[i] : (tissue && p.tissue[i] ? tissueValue : 0);
     }
     ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
   }

@@ -37,6 +37,31 @@
 // costs a few additions per voxel. A 512^3 phantom takes about half a second
 // plus the memory of its volumes (1 byte per voxel each).
 //
+// Degradations (`Parameters::degradations`, all off by default). Real
+// segmentations are not clean tubes; on request the generator spoils the
+// drawn volume the way they are spoilt, and records what it did, while the
+// centre-lines and radii stay the ground truth. They are applied in this
+// order, with a random stream of their own (so a degraded phantom has the
+// same trees as the clean one of the same seed):
+//  - partial volume: a voxel is vessel when at least half of it (sampled on
+//    a 4 x 4 x 4 grid) lies inside a tube, instead of its centre; together
+//    with a small `minRadius` this gives thin vessels that break up where
+//    they are thinner than a voxel, as thresholded images do;
+//  - contacts: vessels of different trees that pass close to each other are
+//    joined by a short bridge of vessel voxels between their walls (touching
+//    vessels merged by the segmentation), and `loops` does the same for
+//    branches of one tree that are neither parent, child nor sibling;
+//  - cavities: small enclosed balls of background inside thick vessels;
+//  - gaps: a slab across a vessel cleared of vessel voxels, which cuts the
+//    tree into separate components;
+//  - surface flips: every voxel on either side of the vessel surface (a
+//    vessel voxel with a background face neighbour, or a background voxel
+//    with a vessel face neighbour) changes side with the given probability.
+// With `labelSystems` the vessel voxels carry the label of their tree's
+// system instead of 1: tree 0 is the portal system (1), tree 1 the hepatic
+// system (2), as segmentation tools deliver label images; with contacts the
+// two labelled systems touch.
+//
 // The library is independent of Ramulus: it depends on the C++ standard
 // library only.
 
@@ -71,6 +96,63 @@ struct Branch
   double length() const;
 };
 
+// See "Degradations" above; every one is off by default.
+struct Degradations
+{
+  bool partialVolume = false;
+  // Bridges between the closest pairs of branches of different trees (at
+  // most one per branch), and within one tree.
+  unsigned contacts = 0;
+  unsigned loops = 0;
+  // Enclosed cavities in vessels of radius at least 2.5 voxels.
+  unsigned cavities = 0;
+  // Gaps cut across vessels, `gapWidth` world units wide (0 picks twice the
+  // largest voxel size, which no 26-connected path crosses).
+  unsigned gaps = 0;
+  float gapWidth = 0.0f;
+  // Probability that a surface voxel changes side (0 to 1).
+  float surfaceFlips = 0.0f;
+  // Vessel voxels hold their system's label (tree 0: 1, tree 1: 2, ...).
+  bool labelSystems = false;
+
+  bool any() const
+  {
+    return partialVolume || contacts || loops || cavities || gaps || surfaceFlips > 0.0f || labelSystems;
+  }
+};
+
+// What the degradations did, for the ground truth.
+struct Cavity
+{
+  int branch = -1;
+  Point centre;
+  float radius = 0.0f;
+  std::size_t voxels = 0; // vessel voxels cleared
+};
+struct Gap
+{
+  int branch = -1;
+  Point centre;    // on the branch's centre-line
+  Point direction; // unit vector along the branch; the slab is |(q - centre) . direction| <= width / 2
+  float width = 0.0f;
+  std::size_t voxels = 0;
+};
+struct Contact
+{
+  int branchA = -1, branchB = -1;
+  Point pointA, pointB; // closest centre-line points of the two branches
+  float clearance = 0.0f; // wall-to-wall distance before bridging
+  float radius = 0.0f;    // of the bridge
+  std::size_t voxels = 0; // vessel voxels added
+};
+struct DegradationRecord
+{
+  std::vector<Contact> contacts; // between trees, then within trees (loops)
+  std::vector<Cavity> cavities;
+  std::vector<Gap> gaps;
+  std::size_t surfaceVoxels = 0, flippedToBackground = 0, flippedToVessel = 0;
+};
+
 struct Parameters
 {
   // Extents in voxels (each 1 to 4096) and voxel sizes in world units.
@@ -94,6 +176,7 @@ struct Parameters
   // Keep branches one voxel apart from every branch but their parent and
   // siblings.
   bool avoidCollisions = true;
+  Degradations degradations;
 };
 
 struct Phantom
@@ -101,12 +184,16 @@ struct Phantom
   unsigned sizeX = 0, sizeY = 0, sizeZ = 0;
   float voxelSizeX = 1.0f, voxelSizeY = 1.0f, voxelSizeZ = 1.0f;
   std::uint64_t seed = 0;
-  // sizeX * sizeY * sizeZ bytes, x fastest: 1 inside a tube, 0 elsewhere.
+  // sizeX * sizeY * sizeZ bytes, x fastest: 1 inside a tube (with labelled
+  // systems the label of its tree, tree + 1), 0 elsewhere.
   std::vector<std::uint8_t> vessels;
   // Empty unless the tissue mask was asked for; then 1 inside the mask
   // (vessel voxels included), 0 elsewhere.
   std::vector<std::uint8_t> tissue;
   std::vector<Branch> branches;
+  // The degradations asked for and what they did (empty when none).
+  Degradations degradations;
+  DegradationRecord record;
   std::size_t vesselVoxels = 0;
   std::size_t tissueVoxels = 0;
 
@@ -138,7 +225,8 @@ struct TreeTruth
 TreeTruth largestTree(const Phantom& phantom, int* treeCount = nullptr);
 
 // A random vessel phantom as described above. Throws std::invalid_argument
-// for extents of 0 or above 4096 or for voxel sizes that are not positive.
+// for extents of 0 or above 4096, for voxel sizes that are not positive and
+// for a surface flip probability outside [0, 1].
 Phantom generate(const Parameters& parameters);
 
 // Draws the given branches (their ids, parents and children are taken as
@@ -180,8 +268,34 @@ void writeGroundTruth(const Phantom& phantom, std::ostream& out);
 // std::runtime_error on malformed text.
 Phantom readGroundTruth(std::istream& in);
 
+// The ground truth as JSON (format "ramulus-phantom-truth", version 1), for
+// evaluations in any language; world units throughout:
+//   {"format": "ramulus-phantom-truth", "version": 1,
+//    "size": [sx, sy, sz], "voxel_size": [vx, vy, vz], "seed": s,
+//    "vessel_voxels": n, "tissue_voxels": n,
+//    "systems": [{"tree": 0, "name": "portal", "label": 1}, ...],
+//        (the label is 1 for every tree without labelled systems)
+//    "trees": [{"tree": t, "root": branch id, "branches": n, "length": mm}],
+//    "branches": [{"id", "parent", "tree", "generation", "radius", "length",
+//                  "children": [...], "points": [[x, y, z], ...]}],
+//    "bifurcations": [{"branch": parent id, "children": [...],
+//                      "point": [x, y, z], "radius": parent radius}],
+//    "degradations": {"partial_volume", "label_systems", "surface_flips",
+//                     "surface_voxels", "flipped_to_background",
+//                     "flipped_to_vessel", "gap_width",
+//                     "contacts": [{"branches": [a, b], "points": [[..], [..]],
+//                                   "clearance", "radius", "voxels", "kind":
+//                                   "between trees" | "loop"}],
+//                     "cavities": [{"branch", "centre", "radius", "voxels"}],
+//                     "gaps": [{"branch", "centre", "direction", "width",
+//                               "voxels"}]}}
+// A branch's points run from its parent's end to its own end; its radius is
+// constant. Floats have 9 significant digits.
+void writeGroundTruthJson(const Phantom& phantom, std::ostream& out);
+
 // Writes the raw volume, x fastest, one byte per voxel: 0 background, 1
-// vessel, and with `withTissue` 2 for tissue voxels that are not vessel.
+// vessel (with labelled systems the label), and with `withTissue` 2 (3 with
+// labelled systems) for tissue voxels that are not vessel.
 // Returns false when the file cannot be written.
 bool writeRaw(const Phantom& phantom, const std::string& path, bool withTissue);
 

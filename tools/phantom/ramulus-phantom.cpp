@@ -8,8 +8,14 @@
 //     --trees T                number of vessel trees (default 2)
 //     --root-radius R          root radius in world units (default automatic)
 //     --tissue                 add the liver-like tissue mask (value 2)
+//     --min-radius R           grow branches down to this radius (world units)
+//   degradations (see VesselPhantom.h):
+//     --surface-flips P  --cavities N  --gaps N  --gap-width W
+//     --contacts N  --loops N  --systems  --partial-volume
 //   Writes OUTPUT_PREFIX.raw (uint8, x fastest: 0 background, 1 vessel,
-//   2 tissue) and OUTPUT_PREFIX.txt, and prints a one-line summary.
+//   2 tissue; with --systems the labels 1 and 2 and tissue 3),
+//   OUTPUT_PREFIX.txt and OUTPUT_PREFIX.json (the ground truth), and prints
+//   a one-line summary.
 
 #include "VesselPhantom.h"
 
@@ -27,7 +33,10 @@ namespace
 int usage()
 {
   std::cerr << "usage: ramulus-phantom [--size N|NX,NY,NZ] [--voxel-size S|SX,SY,SZ] [--seed S]\n"
-               "                       [--trees T] [--root-radius R] [--tissue] OUTPUT_PREFIX\n";
+               "                       [--trees T] [--root-radius R] [--min-radius R] [--tissue]\n"
+               "                       [--surface-flips P] [--cavities N] [--gaps N] [--gap-width W]\n"
+               "                       [--contacts N] [--loops N] [--systems] [--partial-volume]\n"
+               "                       OUTPUT_PREFIX\n";
   return 2;
 }
 
@@ -72,8 +81,48 @@ int main(int argc, char** argv)
   {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
+    phantom::Degradations& d = p.degradations;
     if (arg == "--tissue")
       p.tissue = true;
+    else if (arg == "--systems")
+      d.labelSystems = true;
+    else if (arg == "--partial-volume")
+      d.partialVolume = true;
+    else if (arg == "--surface-flips" && hasValue)
+    {
+      if (!parseOne(argv[++i], d.surfaceFlips))
+        return usage();
+    }
+    else if (arg == "--cavities" && hasValue)
+    {
+      if (!parseOne(argv[++i], d.cavities))
+        return usage();
+    }
+    else if (arg == "--gaps" && hasValue)
+    {
+      if (!parseOne(argv[++i], d.gaps))
+        return usage();
+    }
+    else if (arg == "--gap-width" && hasValue)
+    {
+      if (!parseOne(argv[++i], d.gapWidth))
+        return usage();
+    }
+    else if (arg == "--contacts" && hasValue)
+    {
+      if (!parseOne(argv[++i], d.contacts))
+        return usage();
+    }
+    else if (arg == "--loops" && hasValue)
+    {
+      if (!parseOne(argv[++i], d.loops))
+        return usage();
+    }
+    else if (arg == "--min-radius" && hasValue)
+    {
+      if (!parseOne(argv[++i], p.minRadius))
+        return usage();
+    }
     else if (arg == "--size" && hasValue)
     {
       unsigned n[3] = {0, 0, 0};
@@ -123,13 +172,19 @@ int main(int argc, char** argv)
       std::cerr << "ramulus-phantom: cannot write " << prefix << ".raw\n";
       return 1;
     }
-    std::ofstream text(prefix + ".txt");
-    phantom::writeGroundTruth(ph, text);
-    text.close();
-    if (!text)
+    for (const char* extension : {".txt", ".json"})
     {
-      std::cerr << "ramulus-phantom: cannot write " << prefix << ".txt\n";
-      return 1;
+      std::ofstream text(prefix + extension);
+      if (std::string(extension) == ".txt")
+        phantom::writeGroundTruth(ph, text);
+      else
+        phantom::writeGroundTruthJson(ph, text);
+      text.close();
+      if (!text)
+      {
+        std::cerr << "ramulus-phantom: cannot write " << prefix << extension << "\n";
+        return 1;
+      }
     }
     std::cout << "ramulus-phantom: " << ph.sizeX << "x" << ph.sizeY << "x" << ph.sizeZ << ", "
               << ph.branches.size() << " branches, " << ph.vesselVoxels << " vessel voxels ("

@@ -1,5 +1,7 @@
 #include "SyntheticData.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -313,6 +315,54 @@ bool writePng(const std::string& path, int width, int height, int channels, cons
       pixels.size() != static_cast<std::size_t>(width) * height * channels)
     return false;
   return writePngFile(path, width, height, 8, channels == 1 ? 0 : channels == 3 ? 2 : 6, channels, pixels.data());
+}
+
+bool writeZeroPng(const std::string& path, int width, int height)
+{
+  if (width < 1 || height < 1)
+    return false;
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  std::string ihdr;
+  putU32(ihdr, static_cast<std::uint32_t>(width));
+  putU32(ihdr, static_cast<std::uint32_t>(height));
+  ihdr.push_back('\x08');
+  ihdr.append(4, '\0');
+  putChunk(png, "IHDR", ihdr);
+
+  z_stream z{};
+  // Run-length matches only: fast, and rows of zeros compress as well.
+  if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK)
+    return false;
+  // Rows of filter byte 0 and zeros, handed over 64 at a time.
+  const int block = 64;
+  const std::vector<unsigned char> rows((static_cast<std::size_t>(width) + 1) * block, 0);
+  std::vector<unsigned char> buffer(1 << 16);
+  std::string idat;
+  bool ok = true;
+  for (int r = 0; r < height + block && ok; r += block)
+  {
+    const bool last = r >= height;
+    const int count = last ? 0 : std::min(block, height - r);
+    z.next_in = const_cast<unsigned char*>(rows.data());
+    z.avail_in = static_cast<uInt>((static_cast<std::size_t>(width) + 1) * count);
+    do
+    {
+      z.next_out = buffer.data();
+      z.avail_out = static_cast<uInt>(buffer.size());
+      const int status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      ok = status != Z_STREAM_ERROR;
+      idat.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+    } while (ok && z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  if (!ok)
+    return false;
+  putChunk(png, "IDAT", idat);
+  putChunk(png, "IEND", std::string());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << png;
+  out.close();
+  return !out.fail();
 }
 
 bool writePng16(const std::string& path, int width, int height, const std::vector<std::uint16_t>& pixels)

@@ -43,6 +43,9 @@ bool writeStlBinary(const Mesh& mesh, const std::string& path);
 /// 8-bit PNG, `channels` 1 (grey) or 3 (RGB) or 4 (RGBA); pixels row by row
 /// from the top row, pixels[(row * width + column) * channels + c].
 bool writePng(const std::string& path, int width, int height, int channels, const std::vector<std::uint8_t>& pixels);
+/// All-zero 8-bit grey PNG, compressed (deflate) row by row: a huge image
+/// takes little time, memory and disk (about 1 kB per megapixel).
+bool writeZeroPng(const std::string& path, int width, int height);
 /// 16-bit grey PNG, pixels row by row from the top row.
 bool writePng16(const std::string& path, int width, int height, const std::vector<std::uint16_t>& pixels);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 namespace
@@ -72,7 +73,7 @@ const BadInputCase badInputs[] = {
      return analyzeOf("@/labels.nii.gz");
    },
    "ramulus analyze: '@/labels.nii.gz' is not a binary segmentation: found the values 0, 1, 2; give --threshold T "
-   "to count voxels with a value of at least T as vessel"},
+   "to count voxels with a value of at least T as vessel, or --label / --systems for a label image"},
   {"EmptySegmentation",
    [](const ScratchFolder& f) {
      writeTestImage<unsigned char>(f.file("empty.mha"), {{6, 6, 6}}, std::vector<unsigned char>(216, 0));
@@ -107,15 +108,28 @@ const BadInputCase badInputs[] = {
                                      "--out-ids", "@/ids.nii.gz"};
    },
    "ramulus territories: '@/tree.txt' is not a vessel tree file (its first line is not \"QUNO-ZEB 2000 Tree\")"},
-  {"TissueGeometryDoesNotMatch",
+  {"TissueMaskBesideTheTree",
    [](const ScratchFolder& f) {
+     // A mask of another grid is placed by its geometry: far away from the
+     // tree it holds none of its centre-line samples.
      writeTree(f);
-     writeTestImage<unsigned char>(f.file("tissue.nii.gz"), {{12, 12, 10}}, std::vector<unsigned char>(1440, 1));
+     writeTestImage<unsigned char>(f.file("tissue.nii.gz"), {{12, 12, 10}}, std::vector<unsigned char>(1440, 1), {},
+                                   {{500.0, 0.0, 0.0}});
      return std::vector<std::string>{"territories", "--tissue", "@/tissue.nii.gz", "--tree", "@/tree/tree.txt",
                                      "--out-ids", "@/ids.nii.gz"};
    },
-   "ramulus territories: the tissue mask '@/tissue.nii.gz' does not cover the same voxels as the segmentation the "
-   "tree came from (size 12,12,10 vs 12,12,12); resample the mask or give --transform"},
+   nullptr},
+  {"TreeWithoutGeometry",
+   [](const ScratchFolder& f) {
+     writeTree(f);
+     std::remove(f.file("tree/tree.txt.geometry").c_str());
+     writeTube(f, "tissue.nii.gz");
+     return std::vector<std::string>{"territories", "--tissue", "@/tissue.nii.gz", "--tree", "@/tree/tree.txt",
+                                     "--out-ids", "@/ids.nii.gz"};
+   },
+   "ramulus territories: the tree '@/tree/tree.txt' has no geometry file ('@/tree/tree.txt.geometry'), so its "
+   "positions cannot be placed in physical space; give --same-grid if the image is in the very grid of the "
+   "segmentation the tree came from"},
   {"RelabelIdsAboveTheTree",
    [](const ScratchFolder& f) {
      writeTree(f);
@@ -126,6 +140,37 @@ const BadInputCase badInputs[] = {
                                      "--out", "@/out.nii.gz"};
    },
    nullptr},
+  {"PhantomFlipsAboveOne",
+   [](const ScratchFolder&) {
+     return std::vector<std::string>{"phantom", "--out", "@/out", "--size", "16", "--surface-flips", "1.5"};
+   },
+   "ramulus phantom: --surface-flips must be a probability from 0 to 1"},
+  {"RelevanceOfOne",
+   [](const ScratchFolder& f) {
+     writeTube(f, "seg.nii.gz");
+     return std::vector<std::string>{"analyze", "@/seg.nii.gz", "--relevance", "1", "--out", "@/out"};
+   },
+   "ramulus analyze: --relevance must be at least 0 and below 1 (a side branch is kept when it reaches beyond "
+   "r / (1 - T)); got 1"},
+  {"StartAwayFromTheVessels",
+   [](const ScratchFolder& f) {
+     writeTube(f, "seg.nii.gz");
+     return std::vector<std::string>{"analyze", "@/seg.nii.gz", "--start", "6,0,0", "--out", "@/out"};
+   },
+   nullptr},
+  {"UnknownVesselSystem",
+   [](const ScratchFolder& f) {
+     writeTube(f, "seg.nii.gz");
+     return std::vector<std::string>{"analyze", "@/seg.nii.gz", "--systems", "artery=1", "--out", "@/out"};
+   },
+   "ramulus analyze: --systems expects NAME=LABEL items with NAME portal or hepatic, e.g. portal=1,hepatic=2; got "
+   "'artery=1'"},
+  {"LabelNotInTheImage",
+   [](const ScratchFolder& f) {
+     writeTube(f, "seg.nii.gz");
+     return std::vector<std::string>{"analyze", "@/seg.nii.gz", "--label", "5", "--out", "@/out"};
+   },
+   "ramulus analyze: '@/seg.nii.gz' holds no vessel voxels (none has the selected labels)"},
   {"UnknownOption", [](const ScratchFolder&) { return std::vector<std::string>{"analyze", "--fast"}; },
    "ramulus analyze: unknown option '--fast' (see 'ramulus analyze --help')"},
 };
@@ -167,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RamulusBadInput, ::testing::ValuesIn(badInputs),
 
 TEST(RamulusHelp, EveryCommandExplainsItselfAndExitsZero)
 {
-  for (const char* command : {"analyze", "territories", "relabel", "phantom", "demo"})
+  for (const char* command : {"analyze", "territories", "annotate", "relabel", "phantom", "demo"})
   {
     const ToolRun run = runRamulus({command, "--help"});
     EXPECT_EQ(run.exitCode, 0) << command;
@@ -175,6 +220,6 @@ TEST(RamulusHelp, EveryCommandExplainsItselfAndExitsZero)
   }
   const ToolRun overview = runRamulus({"--help"});
   EXPECT_EQ(overview.exitCode, 0);
-  for (const char* command : {"analyze", "territories", "relabel", "phantom", "demo"})
+  for (const char* command : {"analyze", "territories", "annotate", "relabel", "phantom", "demo"})
     EXPECT_NE(overview.out.find(std::string("  ") + command), std::string::npos) << command;
 }

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace
@@ -26,6 +27,7 @@ struct CsvVessel
 {
   int id, parent, elements;
   double length, meanDiameter;
+  int cyclic, tree, type;
 };
 
 std::vector<CsvVessel> readCsv(const std::string& path)
@@ -40,8 +42,8 @@ std::vector<CsvVessel> readCsv(const std::string& path)
     std::istringstream fields(line);
     CsvVessel v{};
     double minD, maxD;
-    int cyclic;
-    fields >> v.id >> v.parent >> v.elements >> v.length >> v.meanDiameter >> minD >> maxD >> cyclic;
+    fields >> v.id >> v.parent >> v.elements >> v.length >> v.meanDiameter >> minD >> maxD >> v.cyclic >> v.tree >>
+      v.type;
     rows.push_back(v);
   }
   return rows;
@@ -73,7 +75,7 @@ ScratchFolder* RamulusPipeline::folder = nullptr;
 std::string* RamulusPipeline::analyzeOutput = nullptr;
 }
 
-TEST_F(RamulusPipeline, AnalyzeWritesEveryFormatAndTheTreeMatchesTheGroundTruth)
+TEST_F(RamulusPipeline, AnalyzeWritesEveryFormatAndTheForestMatchesTheGroundTruth)
 {
   for (const char* name : {"tree.txt", "tree.txt.geometry", "centrelines.vtp", "vessels.csv", "tree.swc",
                            "tree.graphml", "skeleton.nii.gz"})
@@ -82,18 +84,38 @@ TEST_F(RamulusPipeline, AnalyzeWritesEveryFormatAndTheTreeMatchesTheGroundTruth)
 
   std::ifstream truthText(folder->file("phantom/ground_truth.txt"));
   const phantom::Phantom truth = phantom::readGroundTruth(truthText);
-  const phantom::TreeTruth expected = phantom::largestTree(truth);
+  int treeCount = 0;
+  phantom::largestTree(truth, &treeCount);
+  double expectedLength = 0.0;
+  for (const phantom::Branch& b : truth.branches)
+    expectedLength += b.length();
   const std::vector<CsvVessel> vessels = readCsv(folder->file("analysis/vessels.csv"));
   ASSERT_FALSE(vessels.empty());
+  // Every tree of the phantom is a tree of the forest: one root vessel each,
+  // tree indices 0.., ids unique, every cyclic id names a vessel.
   double length = 0.0;
+  std::set<int> ids, trees;
+  int roots = 0;
   for (const CsvVessel& v : vessels)
+  {
     length += v.length;
+    EXPECT_TRUE(ids.insert(v.id).second) << "vessel id " << v.id << " twice";
+    trees.insert(v.tree);
+    roots += v.parent == -1;
+    EXPECT_EQ(v.type, 2) << "a binary segmentation is one portal system";
+  }
+  for (const CsvVessel& v : vessels)
+    EXPECT_TRUE(v.cyclic == -1 || ids.count(v.cyclic)) << "vessel " << v.id << " names the missing vessel "
+                                                        << v.cyclic;
+  EXPECT_EQ(roots, treeCount);
+  EXPECT_EQ(static_cast<int>(trees.size()), treeCount);
   // The skeleton ends short of the tube ends by about a radius and corners
   // are cut at branchings: the length agrees within 25 %.
-  EXPECT_NEAR(length, expected.length, 0.25 * expected.length);
+  EXPECT_NEAR(length, expectedLength, 0.25 * expectedLength);
   // Every drawn branch but the smallest becomes a vessel once cleaned.
-  EXPECT_GE(static_cast<int>(vessels.size()), expected.branches / 2);
-  EXPECT_LE(static_cast<int>(vessels.size()), 2 * expected.branches + 1);
+  const int branches = static_cast<int>(truth.branches.size());
+  EXPECT_GE(static_cast<int>(vessels.size()), branches / 2);
+  EXPECT_LE(static_cast<int>(vessels.size()), 2 * branches + treeCount);
 }
 
 TEST_F(RamulusPipeline, CentrelinesOpenWithVtkAndLieInsideTheTubesInPhysicalSpace)
@@ -150,7 +172,7 @@ TEST_F(RamulusPipeline, TerritoriesCoverTheTissueAndRelabelGivesTheVesselType)
   auto tissue = readTestImage<unsigned char>(folder->file("phantom/tissue.nii.gz"));
   auto ids = readTestImage<unsigned short>(folder->file("ids.nrrd"));
   auto distance = readTestImage<float>(folder->file("distance.nrrd"));
-  auto cut = readTestImage<float>(folder->file("ids_cut.nrrd"));
+  auto cut = readTestImage<unsigned char>(folder->file("ids_cut_mask.nrrd"));
   EXPECT_EQ(ids->GetSpacing(), tissue->GetSpacing());
   const std::size_t n = tissue->GetLargestPossibleRegion().GetNumberOfPixels();
   std::size_t tissueVoxels = 0, labelled = 0;
@@ -160,9 +182,13 @@ TEST_F(RamulusPipeline, TerritoriesCoverTheTissueAndRelabelGivesTheVesselType)
     labelled += ids->GetBufferPointer()[i] != 0;
     if (tissue->GetBufferPointer()[i] == 0)
     {
-      EXPECT_EQ(distance->GetBufferPointer()[i], 0.0f);
+      EXPECT_EQ(distance->GetBufferPointer()[i], -1.0f); // 0 is kept for "on a centre-line"
     }
-    EXPECT_TRUE(cut->GetBufferPointer()[i] == 0.0f || cut->GetBufferPointer()[i] == distance->GetBufferPointer()[i]);
+    else
+    {
+      EXPECT_GE(distance->GetBufferPointer()[i], 0.0f);
+    }
+    EXPECT_TRUE(cut->GetBufferPointer()[i] == 0 || (cut->GetBufferPointer()[i] == 1 && tissue->GetBufferPointer()[i]));
   }
   EXPECT_EQ(labelled, tissueVoxels);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +25,21 @@ std::string slurp(const std::string& path)
 }
 }
 
+namespace
+{
+ToolRun runToolWith(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                    long long fileSizeLimit);
+}
+
 ToolRun runTool(const std::vector<std::string>& arguments)
+{
+  return runToolWith(arguments, {}, 0);
+}
+
+namespace
+{
+ToolRun runToolWith(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                    long long fileSizeLimit)
 {
   ScratchFolder streams;
   const std::string outPath = streams.file("out"), errPath = streams.file("err");
@@ -37,9 +52,27 @@ ToolRun runTool(const std::vector<std::string>& arguments)
   for (const std::string& a : arguments)
     argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e)
+    env.push_back(*e);
+  for (const std::string& e : environment)
+    env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
+  // The child inherits the limit at spawn; ours is restored at once.
+  struct rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  if (fileSizeLimit > 0)
+  {
+    struct rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
   ToolRun run;
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+  if (fileSizeLimit > 0)
+    setrlimit(RLIMIT_FSIZE, &saved);
+  if (spawned == 0)
   {
     int status = 0;
     waitpid(pid, &status, 0);
@@ -50,12 +83,19 @@ ToolRun runTool(const std::vector<std::string>& arguments)
   run.err = slurp(errPath);
   return run;
 }
+}
 
 ToolRun runRamulus(const std::vector<std::string>& arguments)
 {
+  return runRamulusWith(arguments, {});
+}
+
+ToolRun runRamulusWith(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                       long long fileSizeLimit)
+{
   std::vector<std::string> all{RAMULUS_TOOL};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  return runTool(all);
+  return runToolWith(all, environment, fileSizeLimit);
 }
 
 ScratchFolder::ScratchFolder()

@@ -16,6 +16,12 @@ struct ToolRun
 ToolRun runTool(const std::vector<std::string>& arguments);
 ToolRun runRamulus(const std::vector<std::string>& arguments);
 
+// Runs ramulus with extra environment variables ("NAME=value") and, when
+// `fileSizeLimit` > 0, a limit on the size of the files it writes
+// (RLIMIT_FSIZE).
+ToolRun runRamulusWith(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                       long long fileSizeLimit = 0);
+
 // A fresh folder below the system's temporary folder, removed at the end.
 class ScratchFolder
 {

@@ -1,5 +1,7 @@
 #include "SurfaceBenchValidation.h"
 
+#include "SurfaceBenchFiles.h"
+
 #include <zeblog.h>
 #include <zorvIOUtil.h>
 #include <zorvImage.h>
@@ -25,6 +27,10 @@
 #include <cstdint>
 #include <fstream>
 #include <istream>
+#include <limits>
+#include <new>
+#include <sstream>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -33,6 +39,7 @@ namespace surfacebench
 {
 
 const char* const WarningTitle = "Warning";
+const char* const OutOfMemoryReason = "out of memory";
 
 namespace
 {
@@ -80,8 +87,16 @@ double maskValue(const zorv::Image* mask, float u, float v)
   return mask->GetPixelValueByIndex(index, 0);
 }
 
+bool isDirectoryPath(const std::string& path)
+{
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool canOpen(const std::string& path)
 {
+  if (isDirectoryPath(path))
+    return false;
   std::ifstream in(path);
   return static_cast<bool>(in);
 }
@@ -398,55 +413,90 @@ ValidationOutcome SurfaceBenchValidation::run(const ValidationInputs& inputs)
   {
     FolderResult folderResult;
     folderResult.name = F;
-    folderResult.resultFile = base + "//" + F + "//results_" + F + ".csv";
+    const std::string folderPath = base + "//" + F;
+    folderResult.resultFile = folderPath + "//results_" + F + ".csv";
 
-    std::ofstream results(folderResult.resultFile, std::ios::out | std::ios::app);
-    const bool resultsOpen = results.is_open();
-    if (!resultsOpen)
-      SB_LOG(2) << "Result file " << folderResult.resultFile << " cannot be written";
+    // The folder's text collects what the run appends to the result file;
+    // it reaches the file as a whole at the end of the folder.
+    std::ostringstream results;
     writeResultHeader(results);
 
-    const std::string mappingPath = base + "//" + F + "//mapping.csv";
-    std::ifstream mapping(mappingPath);
-    if (!mapping)
+    const std::string mappingPath = folderPath + "//mapping.csv";
+    // A folder of that name cannot be opened as a file.
+    std::ifstream mapping;
+    if (!isDirectoryPath(mappingPath))
+      mapping.open(mappingPath);
+    if (!mapping.is_open())
     {
       SB_LOG(2) << "Path wrong: " << mappingPath << " cannot be found";
       if (m_Warn)
         m_Warn(WarningTitle, NoMappingText);
-      outcome.folders.push_back(folderResult);
-      continue;
     }
-    folderResult.mappingFound = true;
-
-    const MappingParse parsed = parseMapping(mapping, F);
-    for (const MappingEntry& entry : parsed.entries)
+    else
     {
-      m_ProgressBar->Progress(1);
-      if (!isSafeDataSetName(entry.name))
+      folderResult.mappingFound = true;
+      const MappingParse parsed = parseMapping(mapping, F);
+      for (const MappingEntry& entry : parsed.entries)
       {
-        SB_LOG(2) << "Data set name " << entry.name << " in " << mappingPath
-                  << " is refused: a name must not hold a path separator or \"..\"";
-        continue;
+        m_ProgressBar->Progress(1);
+        DataSetReport report;
+        report.name = entry.name;
+        report.id = entry.id;
+        report.idInternal = entry.idInternal;
+        if (!isSafeDataSetName(entry.name))
+        {
+          SB_LOG(2) << "Data set name " << entry.name << " in " << mappingPath
+                    << " is refused: a name must not hold a path separator or be \"..\"";
+          report.skipReason = "the name is refused (it holds a path separator or is \"..\")";
+          folderResult.dataSets.push_back(std::move(report));
+          continue;
+        }
+        ValidationRecord record;
+        bool validated = false;
+        try
+        {
+          validated = processDataSet(base, inputs, F, entry, record, outcome.reconstruction, report);
+        }
+        catch (const std::bad_alloc&)
+        {
+          SB_LOG(2) << "Out of memory while validating " << entry.name << ": the data set is skipped";
+          report = DataSetReport{};
+          report.name = entry.name;
+          report.id = entry.id;
+          report.idInternal = entry.idInternal;
+          report.skipReason = OutOfMemoryReason;
+          validated = false;
+        }
+        report.validated = validated;
+        if (validated)
+        {
+          writeResultRow(results, record);
+          folderResult.records.push_back(record);
+        }
+        folderResult.dataSets.push_back(std::move(report));
       }
-      ValidationRecord record;
-      if (processDataSet(base, inputs, F, entry, record, outcome.reconstruction))
-      {
-        writeResultRow(results, record);
-        folderResult.records.push_back(record);
-      }
-    }
-    if (!parsed.complete)
-      SB_LOG(2) << "Incomplete data-set entry in " << mappingPath << " is ignored";
+      if (!parsed.complete)
+        SB_LOG(2) << "Incomplete data-set entry in " << mappingPath << " is ignored";
 
-    if (!folderResult.records.empty())
-      results << overallStatistics(folderResult.records, F) << "\n";
-    if (resultsOpen)
-    {
-      results.close();
-      if (results.fail())
-        SB_LOG(2) << "Result file " << folderResult.resultFile << " cannot be written";
+      if (!folderResult.records.empty())
+        results << overallStatistics(folderResult.records, F) << "\n";
     }
-    outcome.folders.push_back(folderResult);
+
+    std::string error;
+    const auto waiting = [this, &folderResult]() {
+      const std::string text = "Waiting for another run writing " + folderResult.resultFile;
+      if (m_Notice)
+        m_Notice(text);
+      else
+        SB_LOG(1) << text;
+    };
+    folderResult.resultWritten = appendWhole(folderPath, folderResult.resultFile, results.str(), waiting, error);
+    if (!folderResult.resultWritten)
+    {
+      folderResult.resultError = error;
+      SB_LOG(2) << "Result file " << folderResult.resultFile << " cannot be written: " << error;
+    }
+    outcome.folders.push_back(std::move(folderResult));
   }
 
   m_ProgressBar->Progress(10000);
@@ -455,7 +505,8 @@ ValidationOutcome SurfaceBenchValidation::run(const ValidationInputs& inputs)
 
 bool SurfaceBenchValidation::processDataSet(const std::string& base, const ValidationInputs& inputs,
                                             const std::string& F, const MappingEntry& entry,
-                                            ValidationRecord& record, zorv::PointSet::Pointer& reconstruction)
+                                            ValidationRecord& record, zorv::PointSet::Pointer& reconstruction,
+                                            DataSetReport& report)
 {
   const std::string& N = entry.name;
   const std::string& E = inputs.reconstructionFolder;
@@ -479,33 +530,50 @@ bool SurfaceBenchValidation::processDataSet(const std::string& base, const Valid
   if (xyzPath.empty())
   {
     SB_LOG(0) << N << "_result.xyz cannot be found";
+    report.skipReason = N + "_result.xyz cannot be found";
     return false;
   }
+  report.reconstructionFile = xyzPath;
 
   const std::string maskPath =
     base + "//" + F + "//" + N + "//" + N + (inputs.rectified ? "_MASK_REC_eval.png" : "_MASK_eval.png");
-  zorv::Image::Pointer mask = zorv::IOUtil::LoadImage(maskPath);
+  std::string maskError;
+  zorv::Image::Pointer mask = zorv::IOUtil::LoadImage(maskPath, &maskError);
   if (!mask)
     SB_LOG(2) << "Mask " << maskPath << " cannot be loaded: every point of " << N << " is excluded";
 
-  std::ifstream xyz(xyzPath);
-  const XyzParse parsed = parseXyz(xyz);
-  if (!parsed.complete)
-    SB_LOG(1) << xyzPath << " holds text that is not a number: reading stopped there";
-
+  // The points, streamed from the file: only the kept ones are held.
   zorv::PointSet::Pointer points = zorv::PointSet::New();
   int k = 0;
-  for (const XyzRecord& r : parsed.records)
+  bool overLimit = false;
   {
-    if (r.x == 0 && r.y == 0 && r.z == 0)
-      continue;
-    if (maskValue(mask, r.u, r.v) != 0)
-      continue;
-    zorv::PointSet::PointType p;
-    p[0] = r.x;
-    p[1] = r.y;
-    p[2] = r.z;
-    points->SetPoint(k++, p);
+    std::ifstream xyz(xyzPath, std::ios::binary);
+    report.reading = readXyz(xyz, [&](const XyzRecord& r) {
+      if (r.x == 0 && r.y == 0 && r.z == 0)
+        return true;
+      if (maskValue(mask, r.u, r.v) != 0)
+        return true;
+      if (static_cast<std::uint64_t>(k) >= inputs.maxPoints || k == std::numeric_limits<int>::max())
+      {
+        overLimit = true;
+        return false;
+      }
+      zorv::PointSet::PointType p;
+      p[0] = r.x;
+      p[1] = r.y;
+      p[2] = r.z;
+      points->SetPoint(k++, p);
+      return true;
+    });
+  }
+  report.pointsKept = static_cast<std::uint64_t>(k);
+  if (report.reading.stop != XyzStop::EndOfText && !overLimit)
+    SB_LOG(1) << xyzPath << " holds text that is not a number: reading stopped there";
+  if (overLimit)
+  {
+    SB_LOG(2) << xyzPath << " holds more than " << inputs.maxPoints << " points: " << N << " is skipped";
+    report.skipReason = "more than " + std::to_string(inputs.maxPoints) + " points (the limit per data set)";
+    return false;
   }
   reconstruction = points;
 
@@ -513,22 +581,42 @@ bool SurfaceBenchValidation::processDataSet(const std::string& base, const Valid
   const std::string ctBase = base + "//" + F + "//" + F_ID + "//" + F_ID;
   zorv::Surface::Pointer surface = zorv::IOUtil::LoadSurface(ctBase + "_CT_cut.stl");
   zorv::PointSet::Pointer coveragePoints = zorv::IOUtil::LoadPointSet(ctBase + "_CT_cut_coverage.mps");
-  if (!surface || reconstruction->GetSize(0) <= 2)
+  if (!surface)
+  {
+    report.skipReason = "the CT surface " + ctBase + "_CT_cut.stl cannot be loaded (missing, or no triangles)";
     return false;
+  }
+  if (reconstruction->GetSize(0) <= 2)
+  {
+    if (!mask)
+      report.skipReason = "the mask " + maskPath + " cannot be loaded (" + maskError + ")";
+    else
+      report.skipReason = std::to_string(reconstruction->GetSize(0)) + " point(s) left after the mask (3 needed)";
+    return false;
+  }
 
-  const std::vector<double> squared = squaredDistancesToSurface(surface, reconstruction);
+  std::vector<double> squared = squaredDistancesToSurface(surface, reconstruction);
   record = computeDistanceStatistics(squared);
   record.id = entry.id;
   record.idInternal = entry.idInternal;
   record.coverage = coveragePoints ? checkCover(coveragePoints, points) : 0.0f;
+  if (!coveragePoints)
+    report.notes.push_back("coverage 0: the coverage points " + ctBase +
+                           "_CT_cut_coverage.mps cannot be loaded (missing or broken)");
+  if (inputs.keepDetails)
+  {
+    report.points = points;
+    report.reference = surface;
+    report.squaredDistances = std::move(squared);
+  }
 
-  display(base, inputs, F, N, surface, reconstruction);
+  display(base, inputs, F, N, surface, reconstruction, report);
   return true;
 }
 
 void SurfaceBenchValidation::display(const std::string& base, const ValidationInputs& inputs, const std::string& F,
                                      const std::string& N, zorv::Surface* reference,
-                                     const zorv::PointSet* reconstruction)
+                                     const zorv::PointSet* reconstruction, DataSetReport& report)
 {
   zorv::Surface::Pointer triangulated = triangulateReconstruction(reconstruction);
 
@@ -547,8 +635,18 @@ void SurfaceBenchValidation::display(const std::string& base, const ValidationIn
   if (inputs.saveSurfaces)
   {
     const std::string path = base + "//" + F + "//" + N + "//" + N + "_SURFACE.stl";
-    if (!zorv::IOUtil::SaveSurface(triangulated, path))
-      SB_LOG(2) << "Surface " << path << " cannot be saved";
+    std::string error;
+    const bool saved = replaceWhole(base + "//" + F, path,
+                                    [&triangulated](const std::string& temporary) {
+                                      return zorv::IOUtil::SaveSurface(triangulated, temporary);
+                                    },
+                                    error);
+    if (!saved)
+    {
+      SB_LOG(2) << "Surface " << path << " cannot be saved: " << error;
+      report.notes.push_back("the surface " + path + " is not saved: " + error);
+      report.surfaceNotSaved = true;
+    }
   }
 
   const std::string bar(56, '!');

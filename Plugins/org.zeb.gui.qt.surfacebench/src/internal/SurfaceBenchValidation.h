@@ -21,10 +21,24 @@
 //   2), so that data set ends without a record.
 // - The coverage limit 100 is compared with the point locator's squared
 //   Euclidean distance, i.e. it means 10 mm.
-// - A data-set name from mapping.csv that holds "/", "\" or ".." is refused
-//   with a log line (level 2); the run goes on with the next entry.
+// - A data-set name from mapping.csv that holds "/" or "\", or is "..", is
+//   refused with a log line (level 2); the run goes on with the next entry.
 // - The last record of a .xyz file is kept when its five numbers were read,
-//   even if the file ends right after the last digit.
+//   even if the file ends right after the last digit. A UTF-8 byte-order
+//   mark at the start of mapping.csv or a .xyz file is ignored.
+// - Result files: the text of a run for one criterion folder (header, rows,
+//   overall statistics, exactly as they would be appended one by one) is
+//   appended as a whole after the folder's last data set, under the folder's
+//   advisory lock (SurfaceBenchFiles.h): a kill or a full disk loses that
+//   text, never a part of it or anything earlier, and concurrent runs append
+//   one after the other. A result file or saved surface that is a symbolic
+//   link, or lies in a folder that leads out of the criterion folder, is not
+//   written (logged, level 2).
+// - Bounded memory: a .xyz file is streamed; at most `maxPoints` points are
+//   kept per data set (more skip it); masks are held at their pixel size and
+//   refused above zorv::MaxPngSampleBytes; running out of memory ends that
+//   data set (logged, level 2) and the run goes on.
+// - Everything the run skipped, and why, is in the outcome (DataSetReport).
 //
 // Ownership and threads: the run holds references to the data storage it is
 // given and uses the progress bar and rendering manager it is given (by
@@ -45,6 +59,7 @@
 #include <zorvRenderingManager.h>
 #include <zorvSurface.h>
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -60,6 +75,13 @@ struct ValidationInputs
   std::string reconstructionFolder; ///< text of lineEdit, as entered (may be empty)
   bool saveSurfaces = false;        ///< checkBox
   bool rectified = false;           ///< checkBox_rectified
+  /// Most points kept of one data set; a data set with more is skipped.
+  std::uint64_t maxPoints = DefaultMaxPoints;
+  /// Keep, per validated data set, the measured points, the CT surface and
+  /// the squared distances in the outcome (for pictures of the error).
+  bool keepDetails = false;
+
+  static constexpr std::uint64_t DefaultMaxPoints = 20000000;
 };
 
 /// Shows a warning: the view opens QMessageBox::warning(parent, title, text),
@@ -68,6 +90,27 @@ using WarningSink = std::function<void(const std::string& title, const std::stri
 
 /// The title the run gives every warning.
 extern const char* const WarningTitle;
+/// DataSetReport::skipReason of a data set that ran out of memory.
+extern const char* const OutOfMemoryReason;
+
+/// What became of one mapping.csv entry.
+struct DataSetReport
+{
+  std::string name;                ///< N
+  int id = 0;
+  int idInternal = 0;
+  bool validated = false;          ///< its row was made
+  std::string skipReason;          ///< why not, when not validated
+  std::vector<std::string> notes;  ///< input problems of a validated data set (e.g. coverage 0)
+  bool surfaceNotSaved = false;    ///< saving the surface was asked for and failed
+  std::string reconstructionFile;  ///< the .xyz file read (empty when none was found)
+  XyzReadSummary reading;          ///< how reading the .xyz file went
+  std::uint64_t pointsKept = 0;    ///< points after the mask and the (0, 0, 0) test
+  // With ValidationInputs::keepDetails, for a validated data set:
+  zorv::PointSet::Pointer points;  ///< the measured points
+  zorv::Surface::Pointer reference; ///< the CT surface
+  std::vector<double> squaredDistances; ///< in point order
+};
 
 /// The records made in one criterion folder.
 struct FolderResult
@@ -75,7 +118,10 @@ struct FolderResult
   std::string name;                     ///< criterion folder name
   std::string resultFile;               ///< B//F//results_F.csv
   bool mappingFound = false;
+  bool resultWritten = false;           ///< this run's text reached the result file
+  std::string resultError;              ///< why not, when not
   std::vector<ValidationRecord> records; ///< in processing order
+  std::vector<DataSetReport> dataSets;  ///< every mapping entry, in order
 };
 
 /// What a run hands back.
@@ -107,6 +153,10 @@ public:
   /// set stays when nothing was processed).
   ValidationOutcome run(const ValidationInputs& inputs);
 
+  /// Receives notices that need no answer (e.g. "waiting for another run
+  /// writing ..."); by default they are logged (level 1).
+  void setNoticeSink(std::function<void(const std::string&)> notice) { m_Notice = std::move(notice); }
+
   /// Finds the node of that name in the data storage and attaches `data` to
   /// it, or creates it (data attached, name set, bool property "binary"
   /// false) and adds it without parent. Null without a data storage.
@@ -124,14 +174,16 @@ public:
 private:
   bool processDataSet(const std::string& base, const ValidationInputs& inputs, const std::string& folder,
                       const MappingEntry& entry, ValidationRecord& record,
-                      zorv::PointSet::Pointer& reconstruction);
+                      zorv::PointSet::Pointer& reconstruction, DataSetReport& report);
   void display(const std::string& base, const ValidationInputs& inputs, const std::string& folder,
-               const std::string& name, zorv::Surface* reference, const zorv::PointSet* reconstruction);
+               const std::string& name, zorv::Surface* reference, const zorv::PointSet* reconstruction,
+               DataSetReport& report);
 
   zorv::DataStorage::Pointer m_Storage;
   WarningSink m_Warn;
   zorv::ProgressBar* m_ProgressBar;
   zorv::RenderingManager* m_RenderingManager;
+  std::function<void(const std::string&)> m_Notice;
 };
 
 // ---- Building blocks of the run (exposed for tests and fuzzing) ----

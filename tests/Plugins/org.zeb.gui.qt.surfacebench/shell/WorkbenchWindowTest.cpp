@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -200,6 +202,28 @@ TEST(WorkbenchWindow, RunsTheValidationFromTheRealWindowAndShowsTheSurfaces)
   EXPECT_EQ(entries.value("progress"), QStringList{"1 of 1"}) << "the run completes the progress bar";
   EXPECT_GE(entries.value("log-lines").value(0).toInt(), 1 + 3 * static_cast<int>(truths.size()));
 
+  // The host's results table: one row per data set, the run's point count
+  // and mean distance.
+  QMap<QString, QStringList> results;
+  for (const QString& line : entries.value("result"))
+  {
+    results[line.section(';', 0, 0)] = line.split(';');
+  }
+  EXPECT_EQ(results.size(), static_cast<int>(truths.size()));
+  for (const sbdata::DataSetTruth& truth : truths)
+  {
+    const QStringList row = results.value(QString::fromStdString(truth.name));
+    ASSERT_EQ(row.size(), 6) << truth.name;
+    EXPECT_EQ(row[1], QString::number(truth.expectedPointCount)) << truth.name;
+    double mean = 0;
+    for (double squared : truth.expectedSquaredDistances)
+    {
+      mean += std::sqrt(static_cast<float>(squared));
+    }
+    mean /= static_cast<double>(truth.expectedSquaredDistances.size());
+    EXPECT_NEAR(row[2].toDouble(), mean, 1e-5 * mean) << truth.name;
+  }
+
   // The result files: one row per data set with its point count.
   for (const sbdata::DataSetTruth& truth : truths)
   {
@@ -250,6 +274,25 @@ TEST(WorkbenchWindow, RunsTheValidationFromTheRealWindowAndShowsTheSurfaces)
   }
   EXPECT_GE(renderColours.size(), 64) << "the render window shows no surfaces";
   EXPECT_GT(pink, renderArea.width() * renderArea.height() / 100) << "the reconstructions are not drawn";
+
+  // The results panel's distance view: points in the colours of the
+  // distance map (blue for small, cyan and green for larger distances).
+  const QStringList distance = entries.value("distance-area").value(0).split(' ');
+  ASSERT_EQ(distance.size(), 4);
+  const QRect distanceArea(distance[0].toInt(), distance[1].toInt(), distance[2].toInt(), distance[3].toInt());
+  ASSERT_TRUE(image.rect().contains(distanceArea)) << entries.value("distance-area").value(0).toStdString();
+  int blue = 0, cyan = 0;
+  for (int y = distanceArea.top(); y <= distanceArea.bottom(); ++y)
+  {
+    for (int x = distanceArea.left(); x <= distanceArea.right(); ++x)
+    {
+      const QRgb pixel = image.pixel(x, y);
+      blue += (qRed(pixel) < 60 && qGreen(pixel) < 100 && qBlue(pixel) > 200) ? 1 : 0;
+      cyan += (qRed(pixel) < 60 && qGreen(pixel) > 180 && qBlue(pixel) > 180) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(blue, 50) << "no distance colours in the results panel";
+  EXPECT_GT(cyan, 50) << "no distance colours in the results panel";
 }
 
 TEST(WorkbenchCommandLine, ListsTheDeclaredViewsWithoutADisplay)

@@ -65,9 +65,10 @@ TEST(MappingTokens, ReadEntriesAfterTheFolderNameAndSkipEverythingElse)
 
 TEST(DataSetNames, MustNotHoldPathSeparatorsOrParentSteps)
 {
-  for (const char* name : {"set17", "a.b", "with space?"})
+  // Only a whole path step ".." leaves the folder: "set..v2" is a legal name.
+  for (const char* name : {"set17", "a.b", "with space?", "x..y", "set..v2", "...", "..a", "."})
     EXPECT_TRUE(isSafeDataSetName(name)) << name;
-  for (const char* name : {"../up", "..", "a/b", "a\\b", "x..y", ""})
+  for (const char* name : {"../up", "..", "a/b", "a\\b", "up/..", ""})
     EXPECT_FALSE(isSafeDataSetName(name)) << name;
 }
 
@@ -419,9 +420,9 @@ TEST_F(RunFixture, RefusesDataSetNamesThatWouldLeaveTheCriterionFolder)
   const ValidationOutcome outcome = run(root);
   ASSERT_EQ(outcome.folders[0].records.size(), 1u);
   EXPECT_TRUE(logged(2, "Data set name ../outside/evil in " + root + "//" + F +
-                          "//mapping.csv is refused: a name must not hold a path separator or \"..\""));
+                          "//mapping.csv is refused: a name must not hold a path separator or be \"..\""));
   EXPECT_TRUE(logged(2, "Data set name a/b in " + root + "//" + F +
-                          "//mapping.csv is refused: a name must not hold a path separator or \"..\""));
+                          "//mapping.csv is refused: a name must not hold a path separator or be \"..\""));
   EXPECT_EQ(storage->GetNamedNode("../outside/evil_reference"), nullptr);
 }
 

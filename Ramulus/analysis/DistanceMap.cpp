@@ -1,0 +1,187 @@
+#include "analysis/DistanceMap.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <thread>
+
+namespace ramulus
+{
+namespace analysis
+{
+namespace
+{
+const double Infinity = std::numeric_limits<double>::infinity();
+
+// One line of the transform: d[q] = min over p of f[p] + w (q - p)^2, the
+// lower envelope of the parabolas rooted at the finite samples of f (see
+// DistanceMap.h). v holds the envelope's parabola roots, z the boundaries
+// between them.
+class LineTransform
+{
+public:
+  explicit LineTransform(std::size_t n) : f(n), v(n), z(n + 1) {}
+
+  // Transforms f (filled by the caller) into out; out may not alias f.
+  void run(std::size_t n, double w, float* out, std::size_t stride)
+  {
+    long k = -1;
+    for (std::size_t q = 0; q < n; ++q)
+    {
+      if (f[q] == Infinity)
+        continue;
+      const double fq = f[q] + w * double(q) * double(q);
+      if (k < 0)
+      {
+        k = 0;
+        v[0] = q;
+        z[0] = -Infinity;
+        z[1] = Infinity;
+        continue;
+      }
+      double s = 0.0;
+      for (;;)
+      {
+        const double p = double(v[k]);
+        s = (fq - (f[v[k]] + w * p * p)) / (2.0 * w * (double(q) - p));
+        if (s > z[k])
+          break;
+        --k; // z[0] is minus infinity: k never drops below 0 here
+      }
+      ++k;
+      v[k] = q;
+      z[k] = s;
+      z[k + 1] = Infinity;
+    }
+    if (k < 0)
+    {
+      for (std::size_t q = 0; q < n; ++q)
+        out[q * stride] = std::numeric_limits<float>::infinity();
+      return;
+    }
+    long j = 0;
+    for (std::size_t q = 0; q < n; ++q)
+    {
+      while (z[j + 1] < double(q))
+        ++j;
+      const double d = double(q) - double(v[j]);
+      out[q * stride] = static_cast<float>(w * d * d + f[v[j]]);
+    }
+  }
+
+  std::vector<double> f;
+
+private:
+  std::vector<std::size_t> v;
+  std::vector<double> z;
+};
+}
+
+namespace
+{
+// Runs work(begin, end) over [0, count) split among a few threads.
+template <typename Work>
+void inParallel(std::size_t count, const Work& work)
+{
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads = std::min<std::size_t>(std::min(hardware, 8u), std::max<std::size_t>(1, count / 4));
+  if (threads <= 1)
+  {
+    work(0, count);
+    return;
+  }
+  std::vector<std::thread> pool;
+  for (std::size_t t = 0; t < threads; ++t)
+    pool.emplace_back([&, t]() { work(count * t / threads, count * (t + 1) / threads); });
+  for (std::thread& thread : pool)
+    thread.join();
+}
+
+// Lines along an axis with the given stride are transformed a block of
+// neighbouring lines at a time (neighbours in memory), so that each cache
+// line read serves the whole block.
+const std::size_t Block = 16;
+}
+
+namespace
+{
+template <typename IsObject>
+std::vector<float> transform(const IsObject& isObject, const Grid& grid)
+{
+  const std::size_t nx = grid.size[0], ny = grid.size[1], nz = grid.size[2];
+  std::vector<float> result(grid.voxelCount());
+  if (result.empty())
+    return result;
+  const std::size_t longest = std::max(nx, std::max(ny, nz));
+  const double wx = grid.spacing[0] * grid.spacing[0];
+  const double wy = grid.spacing[1] * grid.spacing[1];
+  const double wz = grid.spacing[2] * grid.spacing[2];
+  float* out = result.data();
+  // Along x from the mask, then along y, slice by slice.
+  inParallel(nz, [&](std::size_t zBegin, std::size_t zEnd) {
+    LineTransform line(longest);
+    std::vector<float> column(Block * ny);
+    for (std::size_t z = zBegin; z < zEnd; ++z)
+    {
+      for (std::size_t y = 0; y < ny; ++y)
+      {
+        const std::size_t row = z * ny + y;
+        for (std::size_t x = 0; x < nx; ++x)
+          line.f[x] = isObject(row * nx + x) ? Infinity : 0.0;
+        line.run(nx, wx, out + row * nx, 1);
+      }
+      float* slice = out + z * nx * ny;
+      for (std::size_t x0 = 0; x0 < nx; x0 += Block)
+      {
+        const std::size_t width = std::min(Block, nx - x0);
+        for (std::size_t y = 0; y < ny; ++y)
+          for (std::size_t k = 0; k < width; ++k)
+            column[k * ny + y] = slice[y * nx + x0 + k];
+        for (std::size_t k = 0; k < width; ++k)
+        {
+          for (std::size_t y = 0; y < ny; ++y)
+            line.f[y] = column[k * ny + y];
+          line.run(ny, wy, slice + x0 + k, nx);
+        }
+      }
+    }
+  });
+  // Along z, a block of neighbouring columns at a time.
+  const std::size_t sliceSize = nx * ny;
+  const std::size_t blocks = (sliceSize + Block - 1) / Block;
+  inParallel(blocks, [&](std::size_t bBegin, std::size_t bEnd) {
+    LineTransform line(longest);
+    std::vector<float> column(Block * nz), transformed(Block * nz);
+    for (std::size_t b = bBegin; b < bEnd; ++b)
+    {
+      const std::size_t i0 = b * Block;
+      const std::size_t width = std::min(Block, sliceSize - i0);
+      for (std::size_t z = 0; z < nz; ++z)
+        for (std::size_t k = 0; k < width; ++k)
+          column[k * nz + z] = out[z * sliceSize + i0 + k];
+      for (std::size_t k = 0; k < width; ++k)
+      {
+        for (std::size_t z = 0; z < nz; ++z)
+          line.f[z] = column[k * nz + z];
+        line.run(nz, wz, transformed.data() + k, Block);
+      }
+      for (std::size_t z = 0; z < nz; ++z)
+        for (std::size_t k = 0; k < width; ++k)
+          out[z * sliceSize + i0 + k] = transformed[z * Block + k];
+    }
+  });
+  return result;
+}
+}
+
+std::vector<float> squaredDistanceMap(const unsigned char* mask, const Grid& grid)
+{
+  return transform([mask](std::size_t i) { return mask[i] != 0; }, grid);
+}
+
+std::vector<float> squaredDistanceMap(const std::vector<bool>& mask, const Grid& grid)
+{
+  return transform([&mask](std::size_t i) { return static_cast<bool>(mask[i]); }, grid);
+}
+}
+}

@@ -1,0 +1,461 @@
+#include "analysis/ForestAnalysis.h"
+
+#include "analysis/Cycles.h"
+#include "analysis/DistanceMap.h"
+#include "analysis/SpurPruner.h"
+
+#include "descriptor/zorvIpPicDescriptor.h"
+#include "extraction/BreadthFirstTreeExtractor.h"
+#include "model/Point3D.h"
+#include "model/TreeIterator.h"
+#include "postprocessing/RelevanceVesselTreeCleaner.h"
+#include "skeleton/CleaningSelleSkeletonizer.h"
+#include "skeleton/DistancePoint3D.h"
+#include "skeleton/SelleSkeletonizer.h"
+#include "volume/VolumeAccessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <list>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <unordered_map>
+
+namespace ramulus
+{
+namespace analysis
+{
+namespace
+{
+struct PicDeleter
+{
+  void operator()(zorvIpPicDescriptor* pic) const { zorvIpPicFree(pic); }
+};
+using Pic = std::unique_ptr<zorvIpPicDescriptor, PicDeleter>;
+
+Pic newByteVolume(std::size_t nx, std::size_t ny, std::size_t nz)
+{
+  Pic pic(zorvIpPicNew());
+  if (!pic)
+    throw std::runtime_error("out of memory for an image descriptor");
+  pic->type = ZORV_PIC_UNSIGNED_INT;
+  pic->bitsPerElement = 8;
+  pic->dim = 3;
+  pic->n[0] = static_cast<std::uint32_t>(nx);
+  pic->n[1] = static_cast<std::uint32_t>(ny);
+  pic->n[2] = static_cast<std::uint32_t>(nz);
+  if (!_zorvIpPicAllocData(pic.get(), 1))
+    throw std::runtime_error("an image of " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
+                             std::to_string(nz) + " voxels is too large for the memory available");
+  return pic;
+}
+
+// One skeleton voxel: its index in the grid, the thinning's distance vector
+// (for the library's extractor) and the squared distance-map radius.
+struct SkeletonVoxel
+{
+  std::size_t index;
+  float dx, dy, dz;
+  float radius2;
+};
+
+struct Component
+{
+  std::size_t system = 0;
+  std::vector<SkeletonVoxel> voxels;
+  std::array<long, 3> low{{0, 0, 0}}, high{{0, 0, 0}};
+  long startVoxel = -1; // position in voxels of the start's nearest voxel, or -1
+};
+
+std::array<long, 3> coordinates(const Grid& grid, std::size_t i)
+{
+  return {{static_cast<long>(i % grid.size[0]), static_cast<long>((i / grid.size[0]) % grid.size[1]),
+           static_cast<long>(i / (grid.size[0] * grid.size[1]))}};
+}
+
+// The skeleton components of one system's thinned volume (values 1; other
+// values are not skeleton). Visited voxels are set to 2.
+void collectComponents(unsigned char* volume, const Grid& grid, std::size_t system,
+                       const std::unordered_map<std::size_t, const DistancePoint3D*>& records,
+                       std::vector<Component>& components)
+{
+  const long nx = static_cast<long>(grid.size[0]), ny = static_cast<long>(grid.size[1]),
+             nz = static_cast<long>(grid.size[2]);
+  const std::size_t n = grid.voxelCount();
+  for (std::size_t seed = 0; seed < n; ++seed)
+  {
+    if (volume[seed] != 1)
+      continue;
+    Component c;
+    c.system = system;
+    std::vector<std::size_t> queue{seed};
+    volume[seed] = 2;
+    c.low = c.high = coordinates(grid, seed);
+    for (std::size_t head = 0; head < queue.size(); ++head)
+    {
+      const std::size_t i = queue[head];
+      const std::array<long, 3> p = coordinates(grid, i);
+      for (int a = 0; a < 3; ++a)
+      {
+        c.low[a] = std::min(c.low[a], p[a]);
+        c.high[a] = std::max(c.high[a], p[a]);
+      }
+      SkeletonVoxel v{i, 0.0f, 0.0f, 0.0f, 0.0f};
+      auto r = records.find(i);
+      if (r != records.end())
+      {
+        v.dx = r->second->getDistanceX();
+        v.dy = r->second->getDistanceY();
+        v.dz = r->second->getDistanceZ();
+      }
+      c.voxels.push_back(v);
+      for (long dz = -1; dz <= 1; ++dz)
+        for (long dy = -1; dy <= 1; ++dy)
+          for (long dx = -1; dx <= 1; ++dx)
+          {
+            const long x = p[0] + dx, y = p[1] + dy, z = p[2] + dz;
+            if (x < 0 || y < 0 || z < 0 || x >= nx || y >= ny || z >= nz)
+              continue;
+            const std::size_t j = static_cast<std::size_t>((z * ny + y) * nx + x);
+            if (volume[j] == 1)
+            {
+              volume[j] = 2;
+              queue.push_back(j);
+            }
+          }
+    }
+    components.push_back(std::move(c));
+  }
+}
+
+double distanceMm(const Grid& grid, const std::array<long, 3>& voxel, const std::array<double, 3>& point)
+{
+  double sum = 0.0;
+  for (int a = 0; a < 3; ++a)
+  {
+    const double d = (static_cast<double>(voxel[a]) - point[a]) * grid.spacing[a];
+    sum += d * d;
+  }
+  return std::sqrt(sum);
+}
+
+std::string voxelText(const std::array<double, 3>& p)
+{
+  std::ostringstream text;
+  text << p[0] << "," << p[1] << "," << p[2];
+  return text.str();
+}
+
+// Marks the component and voxel nearest to the start; StartError when the
+// start is not near any vessel.
+void placeStart(const Grid& grid, const std::array<double, 3>& start, std::vector<Component>& components)
+{
+  double best = std::numeric_limits<double>::infinity();
+  std::size_t bestComponent = 0, bestVoxel = 0;
+  for (std::size_t c = 0; c < components.size(); ++c)
+    for (std::size_t v = 0; v < components[c].voxels.size(); ++v)
+    {
+      const double d = distanceMm(grid, coordinates(grid, components[c].voxels[v].index), start);
+      if (d < best)
+      {
+        best = d;
+        bestComponent = c;
+        bestVoxel = v;
+      }
+    }
+  if (components.empty())
+    throw StartError("there is no vessel to start at " + voxelText(start));
+  const double diagonal = std::sqrt(grid.spacing[0] * grid.spacing[0] + grid.spacing[1] * grid.spacing[1] +
+                                    grid.spacing[2] * grid.spacing[2]);
+  const double radius = std::sqrt(components[bestComponent].voxels[bestVoxel].radius2);
+  if (best > radius + 2.0 * diagonal)
+  {
+    std::ostringstream text;
+    text << "the start point " << voxelText(start) << " (voxel indices) is not near any vessel: the nearest centre "
+         << "line is " << best << " mm away, at voxel "
+         << voxelText({{double(coordinates(grid, components[bestComponent].voxels[bestVoxel].index)[0]),
+                        double(coordinates(grid, components[bestComponent].voxels[bestVoxel].index)[1]),
+                        double(coordinates(grid, components[bestComponent].voxels[bestVoxel].index)[2])}})
+         << " with a radius of " << radius << " mm";
+    throw StartError(text.str());
+  }
+  components[bestComponent].startVoxel = static_cast<long>(bestVoxel);
+}
+
+// Renumbers the vessels of `tree` from nextId on in preorder; cyclic ids
+// follow their vessel, and a cyclic id naming no vessel of the tree is cleared.
+void renumber(ArVesselTree tree, int& nextId)
+{
+  std::map<int, int> newId;
+  std::vector<ar<Vessel>> vessels;
+  {
+    ar<TreeIterator<ar<Vessel>>> it(tree->preorderIterator());
+    while (it->hasNext())
+    {
+      ar<Vessel> v = it->next();
+      newId[v->getId()] = nextId++;
+      vessels.push_back(v);
+    }
+  }
+  for (ar<Vessel>& v : vessels)
+  {
+    v->setId(newId[v->getId()]);
+    if (v->getCyclicId() != -1)
+    {
+      auto target = newId.find(v->getCyclicId());
+      v->setCyclicId(target == newId.end() ? -1 : target->second);
+    }
+  }
+}
+
+// Extracts one component as a tree (empty handle when the extractor fails).
+ArVesselTree extractComponent(const Grid& grid, const Component& c, const VesselSystem& system, TreeInfo& info)
+{
+  const std::array<long, 3> offset{{c.low[0] - 1, c.low[1] - 1, c.low[2] - 1}};
+  std::array<std::size_t, 3> size;
+  for (int a = 0; a < 3; ++a)
+    size[a] = static_cast<std::size_t>(c.high[a] - c.low[a] + 3);
+  Pic pic = newByteVolume(size[0], size[1], size[2]);
+  unsigned char* crop = static_cast<unsigned char*>(pic->data);
+  auto cropIndex = [&](std::size_t i) {
+    const std::array<long, 3> p = coordinates(grid, i);
+    return static_cast<std::size_t>(((p[2] - offset[2]) * static_cast<long>(size[1]) + (p[1] - offset[1])) *
+                                      static_cast<long>(size[0]) +
+                                    (p[0] - offset[0]));
+  };
+  for (const SkeletonVoxel& v : c.voxels)
+    crop[cropIndex(v.index)] = 1;
+
+  // The root: the start's voxel, else the end point of largest radius.
+  long root = c.startVoxel;
+  if (root < 0)
+  {
+    float bestRadius = -1.0f;
+    for (std::size_t k = 0; k < c.voxels.size(); ++k)
+    {
+      const std::array<long, 3> p = coordinates(grid, c.voxels[k].index);
+      int neighbours = 0;
+      for (long dz = -1; dz <= 1; ++dz)
+        for (long dy = -1; dy <= 1; ++dy)
+          for (long dx = -1; dx <= 1; ++dx)
+            if (dx || dy || dz)
+              neighbours += crop[((p[2] + dz - offset[2]) * static_cast<long>(size[1]) + (p[1] + dy - offset[1])) *
+                                   static_cast<long>(size[0]) +
+                                 (p[0] + dx - offset[0])];
+      if (neighbours == 1 && c.voxels[k].radius2 > bestRadius)
+      {
+        bestRadius = c.voxels[k].radius2;
+        root = static_cast<long>(k);
+      }
+    }
+  }
+
+  std::unordered_map<std::size_t, float> radius2;
+  radius2.reserve(c.voxels.size());
+  std::list<DistancePoint3D*> records;
+  for (const SkeletonVoxel& v : c.voxels)
+  {
+    const std::array<long, 3> p = coordinates(grid, v.index);
+    records.push_back(new DistancePoint3D(static_cast<short>(p[0] - offset[0]), static_cast<short>(p[1] - offset[1]),
+                                          static_cast<short>(p[2] - offset[2]), v.dx, v.dy, v.dz));
+    radius2[v.index] = v.radius2;
+  }
+  struct RecordsDeleter
+  {
+    std::list<DistancePoint3D*>& list;
+    ~RecordsDeleter()
+    {
+      for (DistancePoint3D* r : list)
+        delete r;
+    }
+  } recordsDeleter{records};
+
+  VolumeAccessor<unsigned char> volume(pic.release(), 0, true);
+  const float sx = static_cast<float>(grid.spacing[0]), sy = static_cast<float>(grid.spacing[1]),
+              sz = static_cast<float>(grid.spacing[2]);
+  volume.setVoxelSizeX(sx);
+  volume.setVoxelSizeY(sy);
+  volume.setVoxelSizeZ(sz);
+  std::unique_ptr<Point3D> start;
+  if (root >= 0)
+  {
+    const std::array<long, 3> p = coordinates(grid, c.voxels[static_cast<std::size_t>(root)].index);
+    start.reset(new Point3D(static_cast<short>(p[0] - offset[0]), static_cast<short>(p[1] - offset[1]),
+                            static_cast<short>(p[2] - offset[2])));
+  }
+  BreadthFirstTreeExtractor extractor;
+  ArVesselTree tree;
+  try
+  {
+    tree = extractor.getTree(&volume, &records, start.get());
+  }
+  catch (const std::exception&)
+  {
+    return ArVesselTree();
+  }
+  if (!tree.get() || tree->size() == 0)
+    return ArVesselTree();
+
+  // Back into the whole grid; the distance-map radius as the diameter, the
+  // extractor's diameter kept as the extra value; the system's type.
+  bool first = true;
+  ar<TreeIterator<ar<Vessel>>> it(tree->preorderIterator());
+  while (it->hasNext())
+  {
+    ar<Vessel> vessel = it->next();
+    vessel->getProperties().type = system.type;
+    for (VesselElement& e : vessel->getElementsList())
+    {
+      const long x = std::lround(e.position.x / sx) + offset[0];
+      const long y = std::lround(e.position.y / sy) + offset[1];
+      const long z = std::lround(e.position.z / sz) + offset[2];
+      const std::size_t i = grid.index(static_cast<std::size_t>(x), static_cast<std::size_t>(y),
+                                       static_cast<std::size_t>(z));
+      e.position = Vector3<float>(static_cast<float>(x) * sx, static_cast<float>(y) * sy, static_cast<float>(z) * sz);
+      e.extraValue = e.diameter;
+      auto r = radius2.find(i);
+      e.diameter = r != radius2.end() ? 2.0f * std::sqrt(r->second) : e.diameter;
+      if (first)
+      {
+        info.rootVoxel = {{x, y, z}};
+        first = false;
+      }
+    }
+  }
+  info.rootFromStart = c.startVoxel >= 0;
+  info.skeletonVoxels = c.voxels.size();
+  info.extractedVessels = tree->size();
+  return tree;
+}
+}
+
+Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const std::vector<VesselSystem>& systems,
+                     const AnalysisOptions& options, AnalysisReport* report, std::vector<unsigned char>* skeleton,
+                     const StageHook& stage)
+{
+  auto announce = [&](const std::string& name, const std::string& text) {
+    if (stage)
+      stage(name, text);
+  };
+  const std::size_t n = grid.voxelCount();
+  AnalysisReport localReport;
+  AnalysisReport& rep = report ? *report : localReport;
+  rep.systems.assign(systems.size(), SystemReport());
+  if (skeleton)
+    skeleton->assign(n, 0);
+
+  std::vector<Component> components;
+  for (std::size_t s = 0; s < systems.size(); ++s)
+  {
+    SystemReport& sr = rep.systems[s];
+    sr.system = systems[s];
+    const std::string label = systems.size() > 1 ? " (" + systems[s].name + ")" : std::string();
+    announce("prepare", "preparing the vessel voxels" + label);
+    Pic mask = newByteVolume(grid.size[0], grid.size[1], grid.size[2]);
+    unsigned char* m = static_cast<unsigned char*>(mask->data);
+    const std::uint8_t k = static_cast<std::uint8_t>(s + 1);
+    for (std::size_t i = 0; i < n; ++i)
+      sr.selectedVoxels += m[i] = systemIndex[i] == k ? 1 : 0;
+    removeSmallComponents(m, grid, options.minVoxels, sr.components);
+    if (options.fillCavities)
+      fillCavities(m, grid, options.maxCavityVoxels, sr.components);
+    if (sr.components.objectVoxels == 0)
+      continue;
+
+    // The mask as bits for the distance map, which is computed once the
+    // skeletonizer and its volume are gone (they need not share the memory).
+    std::vector<bool> bits(n);
+    for (std::size_t i = 0; i < n; ++i)
+      bits[i] = m[i] != 0;
+
+    announce("skeletonize", "skeletonizing " + std::to_string(sr.components.objectVoxels) + " vessel voxels" + label);
+    const std::size_t firstComponent = components.size();
+    {
+      // The 8-bit mask is the skeletonizer's volume (thinned in place); we free it.
+      zorvIpPicDescriptor* volumePic = mask.release();
+      Pic volumeOwner(volumePic);
+      std::unique_ptr<SelleSkeletonizer> skeletonizer;
+      if (options.cleaningIterations >= 0)
+        skeletonizer.reset(new CleaningSelleSkeletonizer(volumePic, options.manyNeighboursFirst,
+                                                         static_cast<unsigned>(options.cleaningIterations), true));
+      else
+        skeletonizer.reset(new SelleSkeletonizer(volumePic, options.manyNeighboursFirst, true));
+      skeletonizer->setVolumeVoxelSizeX(static_cast<float>(grid.spacing[0]));
+      skeletonizer->setVolumeVoxelSizeY(static_cast<float>(grid.spacing[1]));
+      skeletonizer->setVolumeVoxelSizeZ(static_cast<float>(grid.spacing[2]));
+      skeletonizer->skeletonize();
+      unsigned char* thinned = static_cast<unsigned char*>(volumePic->data);
+      std::unordered_map<std::size_t, const DistancePoint3D*> records;
+      for (const DistancePoint3D* r : *skeletonizer->getSkeletalVoxels())
+        records[grid.index(static_cast<std::size_t>(r->getX()), static_cast<std::size_t>(r->getY()),
+                           static_cast<std::size_t>(r->getZ()))] = r;
+      for (std::size_t i = 0; i < n; ++i)
+        if (thinned[i] == 1)
+        {
+          ++sr.skeletonVoxels;
+          if (skeleton)
+            (*skeleton)[i] = 1;
+        }
+      collectComponents(thinned, grid, s, records, components);
+    }
+
+    announce("distance map", "distance map of " + std::to_string(sr.components.objectVoxels) + " vessel voxels" +
+                               label);
+    {
+      const std::vector<float> distance2 = squaredDistanceMap(bits, grid);
+      for (std::size_t c = firstComponent; c < components.size(); ++c)
+        for (SkeletonVoxel& v : components[c].voxels)
+          v.radius2 = distance2[v.index];
+    }
+  }
+
+  if (options.hasStart)
+    placeStart(grid, options.start, components);
+
+  // Trees in system order, then largest first.
+  std::stable_sort(components.begin(), components.end(), [](const Component& a, const Component& b) {
+    return a.system != b.system ? a.system < b.system : a.voxels.size() > b.voxels.size();
+  });
+
+  announce("extract", "tracking vessels in " + std::to_string(components.size()) + " skeleton components");
+  Forest forest;
+  forest.grid = grid;
+  int nextId = 1;
+  const double diagonal = std::sqrt(grid.spacing[0] * grid.spacing[0] + grid.spacing[1] * grid.spacing[1] +
+                                    grid.spacing[2] * grid.spacing[2]);
+  for (Component& c : components)
+  {
+    TreeInfo info;
+    const VesselSystem& system = systems[c.system];
+    info.system = system.name;
+    info.type = system.type;
+    ArVesselTree tree = extractComponent(grid, c, system, info);
+    std::vector<SkeletonVoxel>().swap(c.voxels);
+    if (!tree.get())
+    {
+      ++rep.systems[c.system].failedComponents;
+      continue;
+    }
+    if (options.spurFactor > 0.0)
+      info.removedSpurs = pruneSpurs(tree, options.spurFactor, options.pruneCycles);
+    if (options.clean)
+    {
+      RelevanceVesselTreeCleaner cleaner(options.relevance, options.keepCycles);
+      cleaner.cleanTree(tree);
+    }
+    // A vessel parent joined to its one child as its own parent keeps the
+    // child's cyclic id, and a removed or joined target leaves a dangling one.
+    const CycleRepair repair = repairCycles(tree, diagonal * 1.001);
+    info.cyclesRedirected = repair.redirected;
+    info.cyclesCleared = repair.cleared;
+    renumber(tree, nextId);
+    ++rep.systems[c.system].trees;
+    forest.trees.push_back(tree);
+    forest.info.push_back(info);
+  }
+  return forest;
+}
+}
+}

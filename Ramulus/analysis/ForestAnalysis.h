@@ -1,0 +1,113 @@
+#ifndef RAMULUS_ANALYSIS_FORESTANALYSIS_H
+#define RAMULUS_ANALYSIS_FORESTANALYSIS_H
+
+// The analysis of a segmentation into a forest of vessel trees, built on the
+// library's thinning, tree extraction and cleaning.
+//
+// For each vessel system of a system index volume (see InputPreparation.h):
+//  1. its 0/1 mask: components below minVoxels removed, enclosed background
+//     cavities of at most maxCavityVoxels filled;
+//  2. SelleSkeletonizer (CleaningSelleSkeletonizer with cleaning iterations)
+//     without a distance field;
+//  3. the exact Euclidean distance map of the mask (DistanceMap.h), read at
+//     the skeleton voxels and then released;
+//  4. every 26-connected skeleton component becomes a tree: the library's
+//     BreadthFirstTreeExtractor on the component alone, rooted at the inlet
+//     (below);
+//  5. spur removal (SpurPruner.h), then RelevanceVesselTreeCleaner;
+//  6. cyclic ids the cleaning left dangling repaired (Cycles.h).
+// Trees are ordered by system, then by skeleton voxels (largest first);
+// vessel ids are renumbered to be unique across the forest, cyclic ids with
+// them; each vessel's type is its system's.
+//
+// Radius of an element: the distance map at its voxel, i.e. the distance in
+// millimetres from the voxel centre to the nearest background voxel centre
+// (scipy's distance_transform_edt with the voxel spacing). Elements store
+// diameter = 2 x that radius and, in extraValue, the extractor's diameter
+// (2 x (d - s/2) from the thinning's distance, s the smallest voxel size).
+//
+// Root (inlet) of a tree: the start point's nearest skeleton voxel for the
+// tree that holds it (when a start is given), otherwise the end point
+// (skeleton voxel with one neighbour) of largest radius; a component without
+// end points is rooted where the extractor chooses.
+//
+// Start point: continuous voxel indices. It must lie within the radius plus
+// two voxel diagonals of its nearest skeleton voxel, otherwise StartError.
+//
+// Error policy: std::runtime_error subclasses (StartError) with messages
+// for the caller to show; the library's own failures for one component are
+// counted in the report (failedComponents) and that component is left out.
+// Threading: none; each call is independent.
+
+#include "analysis/AnalysisExport.h"
+#include "analysis/Forest.h"
+#include "analysis/InputPreparation.h"
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ramulus
+{
+namespace analysis
+{
+struct AnalysisOptions
+{
+  // Input preparation.
+  std::size_t minVoxels = 20;         // smaller object components are dropped
+  bool fillCavities = true;
+  std::size_t maxCavityVoxels = 1000; // larger enclosed background stays background
+  // Roots.
+  bool hasStart = false;
+  std::array<double, 3> start{{0.0, 0.0, 0.0}}; // continuous voxel indices
+  // Thinning.
+  long cleaningIterations = -1; // -1: plain thinning
+  bool manyNeighboursFirst = false;
+  // Spur removal: terminal branches shorter than spurFactor x the radius at
+  // their junction go; 0 turns it off.
+  double spurFactor = 2.0;
+  bool pruneCycles = false; // also remove short terminal branches that close a cycle
+  // The library's cleaner.
+  bool clean = true;
+  float relevance = 0.5f;
+  bool keepCycles = false;
+};
+
+struct SystemReport
+{
+  VesselSystem system;
+  std::size_t selectedVoxels = 0;
+  ComponentReport components;
+  std::size_t skeletonVoxels = 0;
+  std::size_t trees = 0;
+  std::size_t failedComponents = 0;
+};
+
+struct AnalysisReport
+{
+  std::vector<SystemReport> systems;
+};
+
+class RAMULUS_ANALYSIS_EXPORT StartError : public std::runtime_error
+{
+public:
+  explicit StartError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Progress hook: called with a short stage name ("skeletonize", ...) as each
+// stage begins, and a description for progress displays.
+using StageHook = std::function<void(const std::string& stage, const std::string& description)>;
+
+// systemIndex: grid.voxelCount() values, 0 or 1..systems.size() (read only).
+// skeleton: when not null, receives a 0/1 volume of all systems' skeletons.
+RAMULUS_ANALYSIS_EXPORT Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex,
+                                             const std::vector<VesselSystem>& systems, const AnalysisOptions& options,
+                                             AnalysisReport* report = nullptr,
+                                             std::vector<unsigned char>* skeleton = nullptr,
+                                             const StageHook& stage = StageHook());
+}
+}
+
+#endif
