@@ -186,6 +186,41 @@ inline void OrderedBorderVoxelListProcessor::masksOf(const DistancePoint3D* p, s
   topologybits::neighbourhoodBits(n, objects, heavy);
 }
 
+// The deletion step for one bucket entry p (bucket position w is the next
+// kept one): a simple p is set to 0 and counted, any other stays.
+inline void OrderedBorderVoxelListProcessor::decide(DistancePoint3D* p, bool simple, DistancePoint3DList& bucket,
+                                                    std::size_t& w, std::int32_t& passDeleted, bool useSettled)
+{
+  if (simple)
+  {
+    volume->setVoxel(p->x, p->y, p->z, 0);
+    voxelChanged(p->x, p->y, p->z);
+    ++passDeleted;
+    ++deletedCount;
+  }
+  else
+  {
+    bucket[w++] = p;
+    if (useSettled)
+      settle(p);
+  }
+}
+
+// R = the remaining points of buckets 0 to 1791, then K; empties both.
+// Answers whether another round follows (this one deleted something).
+bool OrderedBorderVoxelListProcessor::rebuild(DistancePoint3DList* remaining, std::int32_t passDeleted)
+{
+  remaining->clear();
+  for (int key = 0; key < kBucketCount; ++key)
+  {
+    remaining->insert(remaining->end(), buckets[key].begin(), buckets[key].end());
+    buckets[key].clear();
+  }
+  remaining->insert(remaining->end(), kept.begin(), kept.end());
+  kept.clear();
+  return passDeleted != 0;
+}
+
 // Asks the memory system for what the masks of p will read: the nine rows
 // of its block and its settled bit. The lists visit their voxels in an order
 // that the hardware does not foresee, so this hides most of the waiting.
@@ -295,31 +330,11 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
         DistancePoint3D* p = bucket[r];
         std::uint32_t objects, heavy;
         masksOf(p, objects, heavy);
-        if (topologybits::simple(objects))
-        {
-          volume->setVoxel(p->x, p->y, p->z, 0);
-          voxelChanged(p->x, p->y, p->z);
-          ++passDeleted;
-          ++deletedCount;
-        }
-        else
-        {
-          bucket[w++] = p;
-          if (useSettled)
-            settle(p);
-        }
+        decide(p, topologybits::simple(objects), bucket, w, passDeleted, useSettled);
       }
       bucket.resize(w);
     }
-    remaining->clear();
-    for (int key = 0; key < kBucketCount; ++key)
-    {
-      remaining->insert(remaining->end(), buckets[key].begin(), buckets[key].end());
-      buckets[key].clear();
-    }
-    remaining->insert(remaining->end(), kept.begin(), kept.end());
-    kept.clear();
-    if (passDeleted == 0)
+    if (!rebuild(remaining, passDeleted))
       break;
   }
   return remaining;
@@ -373,32 +388,11 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DLis
       {
         DistancePoint3D* p = bucket[r];
         getNeighbourhood(volume, p->x, p->y, p->z, n);
-        if (simplePointEvaluator->isSimple(n))
-        {
-          volume->setVoxel(p->x, p->y, p->z, 0);
-          voxelChanged(p->x, p->y, p->z);
-          ++passDeleted;
-          ++deletedCount;
-        }
-        else
-        {
-          bucket[w++] = p;
-          if (useSettled)
-            settle(p);
-        }
+        decide(p, simplePointEvaluator->isSimple(n), bucket, w, passDeleted, useSettled);
       }
       bucket.resize(w);
     }
-    // Rebuild.
-    remaining->clear();
-    for (int key = 0; key < kBucketCount; ++key)
-    {
-      remaining->insert(remaining->end(), buckets[key].begin(), buckets[key].end());
-      buckets[key].clear();
-    }
-    remaining->insert(remaining->end(), kept.begin(), kept.end());
-    kept.clear();
-    if (passDeleted == 0)
+    if (!rebuild(remaining, passDeleted))
       break;
   }
   return remaining;

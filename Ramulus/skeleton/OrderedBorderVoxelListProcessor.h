@@ -85,6 +85,9 @@ private:
     void operator()(std::uint64_t* p) const;
   };
   bool settledUsable();
+  void decide(DistancePoint3D* p, bool simple, DistancePoint3DList& bucket, std::size_t& w, std::int32_t& passDeleted,
+              bool useSettled);
+  bool rebuild(DistancePoint3DList* remaining, std::int32_t passDeleted);
   std::size_t settledWords() const;
   DistancePoint3DList* processWithMasks(DistancePoint3DList* remaining, bool useSettled);
   void masksOf(const DistancePoint3D* p, std::uint32_t& objects, std::uint32_t& heavy);
