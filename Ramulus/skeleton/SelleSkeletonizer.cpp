@@ -173,7 +173,8 @@ void SelleSkeletonizer::init()
   const float sizes[3] = {volume->getVoxelSizeX(), volume->getVoxelSizeY(), volume->getVoxelSizeZ()};
   const int order = volume->getVoxelSizeOrder();
   unsigned char f[6];
-  std::size_t i = 0;
+  std::size_t i = 0, rowStart = 0, rowEnd = 0;
+  short y = 0, z = 0;
   while (i < count)
   {
     if (i + 8 <= count)
@@ -191,7 +192,16 @@ void SelleSkeletonizer::init()
       ++i;
       continue;
     }
-    const short x = short(i % nx), y = short((i / nx) % ny), z = short(i / (nx * ny));
+    if (i >= rowEnd)
+    {
+      // The row of i (divisions once per row that holds object voxels).
+      const std::size_t r = i / nx;
+      rowStart = r * nx;
+      rowEnd = rowStart + nx;
+      y = short(r % ny);
+      z = short(r / ny);
+    }
+    const short x = short(i - rowStart);
     if (x >= 1 && y >= 1 && z >= 1 && std::size_t(x) + 1 < nx && std::size_t(y) + 1 < ny && std::size_t(z) + 1 < nz)
     {
       // Away from the faces the six values are read directly.
