@@ -6,6 +6,7 @@
 
 #include "skeleton/TopologyBits.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <typeinfo>
@@ -29,8 +30,22 @@ std::size_t voxelCount(const VolumeAccessor<unsigned char>* v)
 
 } // namespace
 
-// Words of the settled bits: one bit per voxel and one word to spare.
-std::size_t OrderedBorderVoxelListProcessor::settledWords() const { return (voxelCount(volume) + 63) / 64 + 1; }
+// The settled bits are kept by 4 x 4 x 4 brick, one 64-bit word a brick
+// (bricks x fastest, then y, then z; bit (x & 3) + 4 (y & 3) + 16 (z & 3)):
+// the 27 bits around a voxel lie in at most eight words, and the voxels that
+// the lists visit one after the other share their words.
+std::size_t OrderedBorderVoxelListProcessor::settledWords() const
+{
+  return std::size_t((volume->getSizeX() + 3) / 4) * ((volume->getSizeY() + 3) / 4) * ((volume->getSizeZ() + 3) / 4);
+}
+
+inline std::size_t OrderedBorderVoxelListProcessor::brickWord(int x, int y, int z) const
+{
+  const std::size_t bx = std::size_t((volume->getSizeX() + 3) / 4), by = std::size_t((volume->getSizeY() + 3) / 4);
+  return (std::size_t(z >> 2) * by + std::size_t(y >> 2)) * bx + std::size_t(x >> 2);
+}
+
+inline unsigned brickBit(int x, int y, int z) { return unsigned(x & 3) | (unsigned(y & 3) << 2) | (unsigned(z & 3) << 4); }
 
 void OrderedBorderVoxelListProcessor::FreeDeleter::operator()(std::uint64_t* p) const { std::free(p); }
 
@@ -71,47 +86,34 @@ void OrderedBorderVoxelListProcessor::voxelChanged(short x, short y, short z)
 {
   if (!settled)
     return;
-  const int sx = int(volume->getSizeX()), sy = int(volume->getSizeY()), sz = int(volume->getSizeZ());
-  if (x >= 1 && y >= 1 && z >= 1 && x <= sx - 2 && y <= sy - 2 && z <= sz - 2)
-  {
-    // Away from the faces: nine rows of three bits. On a little-endian
-    // machine bit i of the words is bit i % 8 of byte i / 8, so each row is
-    // cleared in the two bytes it starts in (the allocation has a word to
-    // spare).
-    const std::size_t row = std::size_t(sx), plane = row * std::size_t(sy);
-    const std::size_t first = plane * std::size_t(z) + row * std::size_t(y) + std::size_t(x) - plane - row - 1;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(settled.get());
-    const auto clearRow = [bytes](std::size_t start) {
-      std::uint16_t pair;
-      std::memcpy(&pair, bytes + (start >> 3), 2);
-      pair = std::uint16_t(pair & ~(7u << (start & 7)));
-      std::memcpy(bytes + (start >> 3), &pair, 2);
-    };
-#else
-    std::uint64_t* bits = settled.get();
-    const auto clearRow = [bits](std::size_t start) {
-      const unsigned offset = unsigned(start & 63);
-      bits[start >> 6] &= ~(std::uint64_t(7) << offset);
-      bits[(start >> 6) + 1] &= ~((std::uint64_t(7) >> 1) >> (63 - offset));
-    };
-#endif
-    for (std::size_t p = first; p <= first + 2 * plane; p += plane)
-    {
-      clearRow(p);
-      clearRow(p + row);
-      clearRow(p + 2 * row);
-    }
+  // The box around (x, y, z) within the volume, brick by brick: in each
+  // brick the bits of an x range, repeated over the y range and the z range.
+  const int lo[3] = {std::max(int(x) - 1, 0), std::max(int(y) - 1, 0), std::max(int(z) - 1, 0)};
+  const int hi[3] = {std::min(int(x) + 1, int(volume->getSizeX()) - 1), std::min(int(y) + 1, int(volume->getSizeY()) - 1),
+                     std::min(int(z) + 1, int(volume->getSizeZ()) - 1)};
+  if (lo[0] > hi[0] || lo[1] > hi[1] || lo[2] > hi[2])
     return;
-  }
-  for (int dz = -1; dz <= 1; ++dz)
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
+  // Bits lo..hi (0 to 3) of a four-bit group.
+  const auto span = [](int a, int b) { return ((2u << b) - 1u) & ~((1u << a) - 1u); };
+  std::uint64_t* bits = settled.get();
+  for (int bz = lo[2] >> 2; bz <= hi[2] >> 2; ++bz)
+  {
+    const unsigned zs = span(std::max(lo[2], bz * 4) - bz * 4, std::min(hi[2], bz * 4 + 3) - bz * 4);
+    // One bit at 16 k for every z offset k in the range.
+    const std::uint64_t zRepeat = (zs & 1u ? 1ull : 0) | (zs & 2u ? 1ull << 16 : 0) | (zs & 4u ? 1ull << 32 : 0) |
+                                  (zs & 8u ? 1ull << 48 : 0);
+    for (int by = lo[1] >> 2; by <= hi[1] >> 2; ++by)
+    {
+      const unsigned ys = span(std::max(lo[1], by * 4) - by * 4, std::min(hi[1], by * 4 + 3) - by * 4);
+      const std::uint64_t yRepeat = (ys & 1u ? 1u : 0) | (ys & 2u ? 1u << 4 : 0) | (ys & 4u ? 1u << 8 : 0) |
+                                    (ys & 8u ? 1u << 12 : 0);
+      for (int bx = lo[0] >> 2; bx <= hi[0] >> 2; ++bx)
       {
-        std::size_t i;
-        if (voxelIndex(volume, x + dx, y + dy, z + dz, i))
-          settled[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
+        const unsigned xs = span(std::max(lo[0], bx * 4) - bx * 4, std::min(hi[0], bx * 4 + 3) - bx * 4);
+        bits[brickWord(bx * 4, by * 4, bz * 4)] &= ~(std::uint64_t(xs) * yRepeat * zRepeat);
       }
+    }
+  }
 }
 
 // The settled bits are used only with the default simple-point test (any
@@ -132,14 +134,15 @@ bool OrderedBorderVoxelListProcessor::settledUsable()
 inline bool OrderedBorderVoxelListProcessor::isSettled(const DistancePoint3D* p) const
 {
   std::size_t i;
-  return voxelIndex(volume, p->x, p->y, p->z, i) && ((settled[i >> 6] >> (i & 63)) & 1u);
+  return voxelIndex(volume, p->x, p->y, p->z, i) &&
+         ((settled[brickWord(p->x, p->y, p->z)] >> brickBit(p->x, p->y, p->z)) & 1u);
 }
 
 inline void OrderedBorderVoxelListProcessor::settle(const DistancePoint3D* p)
 {
   std::size_t i;
   if (voxelIndex(volume, p->x, p->y, p->z, i))
-    settled[i >> 6] |= std::uint64_t(1) << (i & 63);
+    settled[brickWord(p->x, p->y, p->z)] |= std::uint64_t(1) << brickBit(p->x, p->y, p->z);
 }
 
 int OrderedBorderVoxelListProcessor::orderingKey(const unsigned char* n)
@@ -234,7 +237,7 @@ inline void OrderedBorderVoxelListProcessor::prefetchBlock(const DistancePoint3D
       for (std::ptrdiff_t dy : {-maskRow, std::ptrdiff_t(0), maskRow})
         __builtin_prefetch(maskData + centre + dz + dy - 1);
     if (useSettled)
-      __builtin_prefetch(settled.get() + (std::size_t(centre) >> 6));
+      __builtin_prefetch(settled.get() + brickWord(x, y, z));
   }
 }
 

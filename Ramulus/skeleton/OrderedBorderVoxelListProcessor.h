@@ -89,6 +89,7 @@ private:
               bool useSettled);
   bool rebuild(DistancePoint3DList* remaining, std::int32_t passDeleted);
   std::size_t settledWords() const;
+  std::size_t brickWord(int x, int y, int z) const;
   DistancePoint3DList* processWithMasks(DistancePoint3DList* remaining, bool useSettled);
   void masksOf(const DistancePoint3D* p, std::uint32_t& objects, std::uint32_t& heavy);
   void prefetchBlock(const DistancePoint3D* p, bool useSettled) const;
@@ -97,7 +98,7 @@ private:
   void settle(const DistancePoint3D* p);
 
   DistancePoint3DList kept; // K of the algorithm; empty between calls
-  std::unique_ptr<std::uint64_t[], FreeDeleter> settled; // one bit per voxel, x fastest
+  std::unique_ptr<std::uint64_t[], FreeDeleter> settled; // one bit per voxel, by 4 x 4 x 4 brick
   // The volume as processWithMasks reads it (set at each call).
   unsigned char* maskData = nullptr;
   std::ptrdiff_t maskRow = 0, maskPlane = 0;
