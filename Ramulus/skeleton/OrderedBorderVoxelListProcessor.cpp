@@ -45,6 +45,22 @@ inline std::size_t OrderedBorderVoxelListProcessor::brickWord(int x, int y, int 
   return (std::size_t(z >> 2) * by + std::size_t(y >> 2)) * bx + std::size_t(x >> 2);
 }
 
+// Four bits spread to the 4-bit groups of a brick word (bit k to bit 4 k:
+// the y rows) and to its 16-bit groups (bit k to bit 16 k: the z planes).
+constexpr std::uint64_t spreadBits(unsigned b, int stride)
+{
+  return (b & 1u ? 1ull : 0ull) | (b & 2u ? 1ull << stride : 0ull) | (b & 4u ? 1ull << (2 * stride) : 0ull) |
+         (b & 8u ? 1ull << (3 * stride) : 0ull);
+}
+constexpr std::uint64_t kSpread4[16] = {
+    spreadBits(0, 4),  spreadBits(1, 4),  spreadBits(2, 4),  spreadBits(3, 4), spreadBits(4, 4),  spreadBits(5, 4),
+    spreadBits(6, 4),  spreadBits(7, 4),  spreadBits(8, 4),  spreadBits(9, 4), spreadBits(10, 4), spreadBits(11, 4),
+    spreadBits(12, 4), spreadBits(13, 4), spreadBits(14, 4), spreadBits(15, 4)};
+constexpr std::uint64_t kSpread16[16] = {
+    spreadBits(0, 16),  spreadBits(1, 16),  spreadBits(2, 16),  spreadBits(3, 16), spreadBits(4, 16),  spreadBits(5, 16),
+    spreadBits(6, 16),  spreadBits(7, 16),  spreadBits(8, 16),  spreadBits(9, 16), spreadBits(10, 16), spreadBits(11, 16),
+    spreadBits(12, 16), spreadBits(13, 16), spreadBits(14, 16), spreadBits(15, 16)};
+
 inline unsigned brickBit(int x, int y, int z) { return unsigned(x & 3) | (unsigned(y & 3) << 2) | (unsigned(z & 3) << 4); }
 
 void OrderedBorderVoxelListProcessor::FreeDeleter::operator()(std::uint64_t* p) const { std::free(p); }
@@ -86,6 +102,36 @@ void OrderedBorderVoxelListProcessor::voxelChanged(short x, short y, short z)
 {
   if (!settled)
     return;
+  const int sx = int(volume->getSizeX()), sy = int(volume->getSizeY()), sz = int(volume->getSizeZ());
+  if (x >= 1 && y >= 1 && z >= 1 && x + 1 < sx && y + 1 < sy && z + 1 < sz)
+  {
+    // Away from the faces. Along each axis the three positions lie in one
+    // brick or in two, by the position within the brick: (brick step, bits
+    // of the brick) for each part.
+    struct Part
+    {
+      int count;
+      int step[2];
+      unsigned bits[2];
+    };
+    static const Part parts[4] = {
+        {2, {-1, 0}, {0x8u, 0x3u}}, {1, {0, 0}, {0x7u, 0u}}, {1, {0, 0}, {0xEu, 0u}}, {2, {0, 1}, {0xCu, 0x1u}}};
+    const std::ptrdiff_t bx = (sx + 3) / 4, bxy = bx * std::ptrdiff_t((sy + 3) / 4);
+    std::uint64_t* word = settled.get() + brickWord(x, y, z);
+    const Part &px = parts[x & 3], &py = parts[y & 3], &pz = parts[z & 3];
+    for (int k = 0; k < pz.count; ++k)
+    {
+      const std::uint64_t zs = kSpread16[pz.bits[k]];
+      for (int j = 0; j < py.count; ++j)
+      {
+        const std::uint64_t yz = kSpread4[py.bits[j]] * zs;
+        std::uint64_t* row = word + pz.step[k] * bxy + py.step[j] * bx;
+        for (int i = 0; i < px.count; ++i)
+          row[px.step[i]] &= ~(std::uint64_t(px.bits[i]) * yz);
+      }
+    }
+    return;
+  }
   // The box around (x, y, z) within the volume, brick by brick: in each
   // brick the bits of an x range, repeated over the y range and the z range.
   const int lo[3] = {std::max(int(x) - 1, 0), std::max(int(y) - 1, 0), std::max(int(z) - 1, 0)};
