@@ -359,9 +359,13 @@ void SelleSkeletonizer::prefetchAhead(const DistancePoint3DList& list, std::size
   if (r + kRowsAhead < list.size())
   {
     const zorvIpPicDescriptor* pic = volume->getPic();
+    const DistancePoint3D* p = list[r + kRowsAhead];
+    // The map slots that the lookups around p and the inserts near it use.
+    if (previousBorder != nullptr)
+      previousBorder->prefetchHome(p->x, p->y, p->z);
+    border->prefetchHome(p->x, p->y, p->z);
     if (pic == nullptr || pic->data == nullptr)
       return;
-    const DistancePoint3D* p = list[r + kRowsAhead];
     const std::size_t nx = volume->getSizeX(), ny = volume->getSizeY(), nz = volume->getSizeZ();
     const std::size_t x = std::uint16_t(p->x), y = std::uint16_t(p->y), z = std::uint16_t(p->z);
     if (x >= nx || y < 1 || z < 1 || y + 1 >= ny || z + 1 >= nz)
