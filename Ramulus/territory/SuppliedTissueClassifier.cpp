@@ -5,11 +5,15 @@
 #include "territory/AbstractVesselTreeSampler.h"
 #include "territory/EntireVesselTreeSampler.h"
 #include "territory/EuclideanDistanceMeasure.h"
+#include "territory/ExactTerritorySearch.h"
 #include "territory/KDTreeNextVesselEstimator.h"
 #include "territory/TissueElement.h"
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 unsigned char SuppliedTissueClassifier::BACKGROUND = 0;
@@ -128,6 +132,17 @@ void SuppliedTissueClassifier::computeSuppliedTissue()
   const float spacingX = tissue->getSpacingX(), spacingY = tissue->getSpacingY(), spacingZ = tissue->getSpacingZ();
   const float originX = tissue->getOriginX(), originY = tissue->getOriginY(), originZ = tissue->getOriginZ();
 
+  // Voxel coordinates per axis, formed exactly as in the loop below.
+  std::vector<float> coordinateX(sizeX), coordinateY(sizeY), coordinateZ(sizeZ);
+  for (unsigned int x = 0; x < sizeX; ++x)
+    coordinateX[x] = static_cast<float>(x) * spacingX + originX;
+  for (unsigned int y = 0; y < sizeY; ++y)
+    coordinateY[y] = static_cast<float>(y) * spacingY + originY;
+  for (unsigned int z = 0; z < sizeZ; ++z)
+    coordinateZ[z] = static_cast<float>(z) * spacingZ + originZ;
+  if (computeWithExactSearch(coordinateX.data(), coordinateY.data(), coordinateZ.data()))
+    return;
+
   // 5. One query per tissue voxel; background voxels keep 0. The element is
   // reused, so the loop allocates nothing.
   TissueElement element;
@@ -135,6 +150,8 @@ void SuppliedTissueClassifier::computeSuppliedTissue()
   const unsigned short zeroId = 0;
   for (unsigned int z = 0; z < sizeZ; ++z)
   {
+    if (progressFunction)
+      progressFunction(static_cast<double>(z) / sizeZ);
     const short zs = static_cast<short>(z);
     const float pz = static_cast<float>(z) * spacingZ + originZ;
     for (unsigned int y = 0; y < sizeY; ++y)
@@ -159,6 +176,80 @@ void SuppliedTissueClassifier::computeSuppliedTissue()
       }
     }
   }
+}
+
+bool SuppliedTissueClassifier::computeWithExactSearch(const float* coordinateX, const float* coordinateY,
+                                                      const float* coordinateZ)
+{
+  // Only where the answer is known to be the estimator's: the stock
+  // estimator (a subclass may answer differently), a plain accessor that
+  // reads its pixel array, and finite voxel positions.
+  if (typeid(*nextVesselEstimator) != typeid(KDTreeNextVesselEstimator) ||
+      typeid(*tissueVolume) != typeid(ThreeDPicAccessor<unsigned char>))
+    return false;
+  ThreeDPicAccessor<unsigned char>* tissue = reader(tissueVolume);
+  const zorvIpPicDescriptor* pic = tissue->getPic();
+  const std::size_t sizeX = tissue->getSizeX(), sizeY = tissue->getSizeY(), sizeZ = tissue->getSizeZ();
+  if (pic->data == nullptr || pic->bitsPerElement != 8 || pic->n[0] != sizeX || pic->n[1] != sizeY ||
+      pic->n[2] != sizeZ)
+    return false;
+  const VesselElementList* samples = nextVesselEstimator->getVesselElementList();
+  if (samples == nullptr || samples->empty())
+    return false;
+  const auto finite = [](const float* values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+      if (!std::isfinite(values[i]))
+        return false;
+    return true;
+  };
+  if (!finite(coordinateX, sizeX) || !finite(coordinateY, sizeY) || !finite(coordinateZ, sizeZ))
+    return false;
+
+  ExactTerritorySearch::Volume volume;
+  volume.sizeX = sizeX;
+  volume.sizeY = sizeY;
+  volume.sizeZ = sizeZ;
+  volume.coordinateX = coordinateX;
+  volume.coordinateY = coordinateY;
+  volume.coordinateZ = coordinateZ;
+  volume.tissue = static_cast<const unsigned char*>(pic->data);
+  volume.background = BACKGROUND;
+  volume.vesselIds = static_cast<unsigned short*>(vesselIDVolume->getPic()->data);
+  volume.distances = calculateDistanceVolume ? static_cast<float*>(distanceVolume->getPic()->data) : nullptr;
+
+  std::vector<std::size_t> unresolved;
+  ExactTerritorySearch(*samples).run(volume, threads, progressFunction, unresolved);
+
+  // Voxels with four or more equally near samples: the estimator decides
+  // which of them wins, one query each on this thread.
+  TissueElement element;
+  const float zeroDistance = 0.0f;
+  const unsigned short zeroId = 0;
+  for (std::size_t i : unresolved)
+  {
+    const std::size_t x = i % sizeX, y = (i / sizeX) % sizeY, z = i / (sizeX * sizeY);
+    element.setPosition(coordinateX[x], coordinateY[y], coordinateZ[z]);
+    element.setTissueValue(volume.tissue[i]);
+    element.setDistance(zeroDistance);
+    element.setVesselID(zeroId);
+    nextVesselEstimator->estimateNextVessel(element);
+    volume.vesselIds[i] = element.getVesselID();
+    if (volume.distances != nullptr)
+      volume.distances[i] = element.getDistance();
+  }
+  if (progressFunction)
+    progressFunction(1.0);
+  return true;
+}
+
+void SuppliedTissueClassifier::setThreads(unsigned count)
+{
+  threads = count;
+}
+
+void SuppliedTissueClassifier::setProgressFunction(std::function<void(double)> progress)
+{
+  progressFunction = std::move(progress);
 }
 
 void SuppliedTissueClassifier::transformVesselElements(VesselElementList& list) const

@@ -68,8 +68,17 @@
 // Limits: every tissue extent must be below 32768 (voxel coordinates are
 // 16-bit), and a result volume's byte size must fit in 32 bits.
 //
-// Threading: none. No operation locks anything; use one thread at a time
-// (BACKGROUND and ANN's search state are process-wide).
+// Speed. While the stock estimator (KDTreeNextVesselEstimator itself, not a
+// subclass) and a plain tissue accessor are installed and every voxel
+// position is finite, computeSuppliedTissue answers all voxels at once with
+// ExactTerritorySearch, on several threads, and leaves only voxels with four
+// or more equally near samples to the estimator; the result is bit for bit
+// the estimator's. Otherwise every tissue voxel is one estimator query.
+//
+// Threading: no operation locks anything; use one thread at a time
+// (BACKGROUND and ANN's search state are process-wide). Inside
+// computeSuppliedTissue the fast path runs setThreads worker threads (all
+// cores by default); the estimator is only called from the calling thread.
 
 #include "RamulusExport.h"
 #include "model/ArVesselTree.h"
@@ -77,6 +86,8 @@
 #include "model/VesselElementID.h"
 #include "model/ar.h"
 #include "volume/ThreeDPicAccessor.h"
+
+#include <functional>
 
 class AbstractDistanceMeasure;
 class AbstractNextVesselEstimator;
@@ -100,6 +111,14 @@ public:
 
   // Computes the vessel-ID volume and, if enabled, the distance volume.
   void computeSuppliedTissue();
+
+  // Worker threads of the fast path of computeSuppliedTissue: 0 (the
+  // default) is one per core, 1 computes on the calling thread alone.
+  void setThreads(unsigned threads);
+  // Called during computeSuppliedTissue with the fraction of the volume done
+  // (0 to 1, non-decreasing), possibly from a worker thread but never from
+  // two at once; an empty function (the default) is not called.
+  void setProgressFunction(std::function<void(double)> progress);
 
   // The current vessel-ID volume, or null before the first computation.
   ThreeDPicAccessor<unsigned short>* getVesselIDVolume() const;
@@ -165,6 +184,7 @@ private:
                                                         const unsigned int& z);
 
   void transformVesselElements(VesselElementList& list) const;
+  bool computeWithExactSearch(const float* coordinateX, const float* coordinateY, const float* coordinateZ);
 
   static unsigned char BACKGROUND;
 
@@ -180,6 +200,8 @@ private:
   bool ownerOfTissueVolume;
   bool ownerOfVesselIDVolume;
   bool ownerOfDistanceVolume;
+  unsigned threads = 0;
+  std::function<void(double)> progressFunction;
 };
 
 #endif

@@ -29,6 +29,7 @@ void Progress::begin(const std::string& step)
     return;
   std::lock_guard<std::mutex> lock(m_mutex);
   m_step = step;
+  m_fraction = -1.0;
   m_started = std::chrono::steady_clock::now();
   draw();
 }
@@ -43,6 +44,14 @@ void Progress::end()
   m_step.clear();
   std::fputs("\r\033[K", stderr);
   std::fflush(stderr);
+}
+
+void Progress::setFraction(double done)
+{
+  if (!m_enabled)
+    return;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_fraction = done;
 }
 
 void Progress::run()
@@ -62,6 +71,9 @@ void Progress::draw()
     return;
   const double seconds =
     std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
-  std::fprintf(stderr, "\r\033[K%s ... %.0f s", m_step.c_str(), seconds);
+  if (m_fraction >= 0.0)
+    std::fprintf(stderr, "\r\033[K%s ... %.0f %% %.0f s", m_step.c_str(), 100.0 * m_fraction, seconds);
+  else
+    std::fprintf(stderr, "\r\033[K%s ... %.0f s", m_step.c_str(), seconds);
   std::fflush(stderr);
 }

@@ -13,6 +13,7 @@
 #include <Ramulus/Ramulus.h>
 
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -77,9 +78,9 @@ const char* TerritoriesCommand::help()
 {
   return "usage: ramulus territories --tissue MASK --tree TREE --out-ids IDS [options]\n"
          "\n"
-         "Assigns every tissue voxel to the vessel of its nearest centre-line sample (kd-tree\n"
-         "search) and writes the vessel-ID volume in the tissue mask's geometry, and a table of\n"
-         "territory volumes.\n"
+         "Assigns every tissue voxel to the vessel of its nearest centre-line sample (exact\n"
+         "search, ties to the sample listed first) and writes the vessel-ID volume in the tissue\n"
+         "mask's geometry, and a table of territory volumes.\n"
          "\n"
          "  --tissue MASK        3-D tissue mask: non-zero voxels are tissue\n"
          "  --tree TREE          tree file written by 'ramulus analyze' (tree.txt)\n"
@@ -107,6 +108,7 @@ const char* TerritoriesCommand::help()
          "                       binary mask (1 inside), its volume in the table and summary\n"
          "  --out-cut MASK       where to write that mask (default: IDS with the suffix _cut_mask)\n"
          "  --out-cut-distance F the distances within that territory (-1 elsewhere)\n"
+         "  --threads N          worker threads of the search (default: all cores)\n"
          "  --quiet              no progress and no summary\n"
          "  --times              print the time and peak memory of each stage\n"
          "\n"
@@ -116,7 +118,6 @@ const char* TerritoriesCommand::help()
 TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, Progress& progress,
                                                        StageTimes& times)
 {
-  Result result;
   times.start("read");
   // Outputs checked before any work; their folders are locked while we run.
   StagedOutputs outputs;
@@ -130,8 +131,6 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
     outputs.expect(options.outCutDistance, OutputSet::Kind::Image);
   outputs.expect(options.outTable.empty() ? withSuffix(options.outIds, "", ".csv") : options.outTable);
   std::vector<ArVesselTree> trees = forest::read(options.tree);
-  result.vessels = TerritoryTable::collect(trees);
-  TerritoryTable::checkIds(result.vessels, options.tree);
 
   Affine registration;
   if (!options.transform.empty())
@@ -139,8 +138,65 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
   ImageGeometry geometry = ImageFile::readGeometry(options.tissue);
   const ImageGeometry treeGeometry =
     TreePlacement::sourceGeometry(options.tree, geometry, options.sameGrid, "--same-grid");
-  const Affine placement =
-    TreePlacement::treeToTarget(treeGeometry, geometry, options.transform.empty() ? nullptr : &registration);
+
+  LibraryBridge::Descriptor tissuePic = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 8);
+  ImageFile::readVoxels(options.tissue, geometry, [&](const auto* values) {
+    unsigned char* t = static_cast<unsigned char*>(tissuePic->data);
+    for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
+      t[i] = values[i] != 0.0f ? 1 : 0;
+  });
+
+  Result result;
+  computeInMemory(options, trees, treeGeometry, options.transform.empty() ? nullptr : &registration,
+                  std::move(tissuePic), geometry, progress, times, [&](const Volumes& v) {
+    times.start("write");
+    result = v.result;
+    ImageFile::write(outputs.add(options.outIds), geometry, v.ids);
+    outputs.addColourTables(options.outIds, idLabels(result.vessels));
+    if (!options.outDistance.empty())
+      ImageFile::write(outputs.add(options.outDistance), geometry, v.distance);
+    if (!v.cutMask.empty())
+    {
+      const std::string path = options.outCut.empty() ? withSuffix(options.outIds, "_cut_mask", "") : options.outCut;
+      ImageFile::write(outputs.add(path), geometry, v.cutMask.data());
+      std::string listed;
+      for (long id : options.cut)
+        listed += (listed.empty() ? "" : ",") + std::to_string(id);
+      outputs.addColourTables(path, {{1, "territory of vessels " + listed + " and their subtrees"}});
+      if (!options.outCutDistance.empty())
+      {
+        std::vector<float> distance(geometry.voxelCount(), -1.0f);
+        for (std::size_t i = 0; i < distance.size(); ++i)
+          if (v.cutMask[i])
+            distance[i] = v.distance[i];
+        ImageFile::write(outputs.add(options.outCutDistance), geometry, distance.data());
+      }
+    }
+    outputs.addText(options.outTable.empty() ? withSuffix(options.outIds, "", ".csv") : options.outTable,
+                    tableOf(options, result));
+  });
+  outputs.commitAll(result.written);
+  times.stop();
+  return result;
+}
+
+std::string TerritoriesCommand::tableOf(const Options& options, const Result& result)
+{
+  const std::vector<int> cutList(options.cut.begin(), options.cut.end());
+  return TerritoryTable::csv(result.vessels, result.tissueVoxels, result.voxelMl, cutList, result.cutVoxels);
+}
+
+void TerritoriesCommand::computeInMemory(const Options& options, const std::vector<ArVesselTree>& trees,
+                                         const ImageGeometry& treeGeometry, const Affine* registration,
+                                         LibraryBridge::Descriptor tissuePic, const ImageGeometry& geometry,
+                                         Progress& progress, StageTimes& times,
+                                         const std::function<void(const Volumes&)>& consume)
+{
+  Volumes volumes;
+  Result& result = volumes.result;
+  result.vessels = TerritoryTable::collect(trees);
+  TerritoryTable::checkIds(result.vessels, options.tree);
+  const Affine placement = TreePlacement::treeToTarget(treeGeometry, geometry, registration);
 
   std::unique_ptr<AbstractVesselTreeSampler> sampler(new forest::Sampler(makeSampler(options.system), trees));
   std::set<int> cutIds;
@@ -156,12 +212,11 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
       cutIds.insert(v.id);
   }
 
-  LibraryBridge::Descriptor tissuePic = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 8);
-  ImageFile::readVoxels(options.tissue, geometry, [&](const auto* values) {
-    unsigned char* t = static_cast<unsigned char*>(tissuePic->data);
+  {
+    const unsigned char* t = static_cast<const unsigned char*>(tissuePic->data);
     for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
-      result.tissueVoxels += t[i] = values[i] != 0.0f ? 1 : 0;
-  });
+      result.tissueVoxels += t[i] != 0;
+  }
   if (result.tissueVoxels == 0)
     throw UserError("the tissue mask '" + options.tissue + "' holds no tissue voxels");
   result.voxelMl = geometry.voxelVolumeMl();
@@ -183,7 +238,7 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
       why << "only " << percent << " % of the " << result.samples << " centre-line samples lie on tissue voxels of '"
           << options.tissue << "' (at least " << options.minInsidePercent
           << " % needed, --min-inside): the tree is not placed in this mask; check the tree's geometry file"
-          << (options.transform.empty() ? "" : " and --transform");
+          << (registration ? " and --transform" : "");
       throw UserError(why.str());
     }
   }
@@ -195,8 +250,10 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
   SuppliedTissueClassifier classifier(tissue, trees.front());
   classifier.setVesselTreeSampler(sampler.release());
   classifier.setVesselElementTransform(placement.m);
-  const bool wantDistance = !options.outDistance.empty() || !options.outCutDistance.empty();
+  const bool wantDistance = options.wantDistance || !options.outDistance.empty() || !options.outCutDistance.empty();
   classifier.setCalculateDistanceVolume(wantDistance);
+  classifier.setThreads(options.threads);
+  classifier.setProgressFunction([&progress](double done) { progress.setFraction(done); });
 
   times.start("territories");
   {
@@ -205,59 +262,32 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
     classifier.computeSuppliedTissue();
   }
 
-  times.start("write");
   ThreeDPicAccessor<unsigned short>* ids = classifier.getVesselIDVolume();
-  const unsigned short* idVoxels = static_cast<const unsigned short*>(ids->getPic()->data);
+  volumes.ids = static_cast<const unsigned short*>(ids->getPic()->data);
   const unsigned char* tissueVoxels = static_cast<const unsigned char*>(tissue->getPic()->data);
   const std::size_t n = geometry.voxelCount();
-  std::vector<std::uint8_t> cutMask(cutIds.empty() ? 0 : n, 0);
+  volumes.cutMask.assign(cutIds.empty() ? 0 : n, 0);
   for (std::size_t i = 0; i < n; ++i)
     if (tissueVoxels[i])
     {
-      ++result.voxelsPerId[idVoxels[i]];
-      if (!cutMask.empty() && cutIds.count(idVoxels[i]))
+      ++result.voxelsPerId[volumes.ids[i]];
+      if (!volumes.cutMask.empty() && cutIds.count(volumes.ids[i]))
       {
-        cutMask[i] = 1;
+        volumes.cutMask[i] = 1;
         ++result.cutVoxels;
       }
     }
   TerritoryTable::fillVolumes(result.vessels, result.voxelsPerId);
-
-  ImageFile::write(outputs.add(options.outIds), geometry, idVoxels);
-  outputs.addColourTables(options.outIds, idLabels(result.vessels));
-  if (!options.outDistance.empty())
+  if (wantDistance)
   {
     // -1 off the tissue: 0 is the distance on a centre-line.
     float* distance = static_cast<float*>(classifier.getDistanceVolume()->getPic()->data);
     for (std::size_t i = 0; i < n; ++i)
       if (!tissueVoxels[i])
         distance[i] = -1.0f;
-    ImageFile::write(outputs.add(options.outDistance), geometry, distance);
+    volumes.distance = distance;
   }
-  if (!cutIds.empty())
-  {
-    const std::string path = options.outCut.empty() ? withSuffix(options.outIds, "_cut_mask", "") : options.outCut;
-    ImageFile::write(outputs.add(path), geometry, cutMask.data());
-    std::string listed;
-    for (long id : options.cut)
-      listed += (listed.empty() ? "" : ",") + std::to_string(id);
-    outputs.addColourTables(path, {{1, "territory of vessels " + listed + " and their subtrees"}});
-    if (!options.outCutDistance.empty())
-    {
-      std::vector<float> distance(n, -1.0f);
-      const float* all = static_cast<const float*>(classifier.getDistanceVolume()->getPic()->data);
-      for (std::size_t i = 0; i < n; ++i)
-        if (cutMask[i])
-          distance[i] = all[i];
-      ImageFile::write(outputs.add(options.outCutDistance), geometry, distance.data());
-    }
-  }
-  std::vector<int> cutList(options.cut.begin(), options.cut.end());
-  outputs.addText(options.outTable.empty() ? withSuffix(options.outIds, "", ".csv") : options.outTable,
-                  TerritoryTable::csv(result.vessels, result.tissueVoxels, result.voxelMl, cutList, result.cutVoxels));
-  outputs.commitAll(result.written);
-  times.stop();
-  return result;
+  consume(volumes);
 }
 
 void TerritoriesCommand::printSummary(const Result& r, std::ostream& out)
@@ -278,7 +308,7 @@ int TerritoriesCommand::run(int argc, char** argv)
 {
   Arguments args("territories", argc, argv,
                  {"tissue", "tree", "system", "transform", "min-inside", "out-ids", "out-distance", "out-table", "cut",
-                  "out-cut", "out-cut-distance"},
+                  "out-cut", "out-cut-distance", "threads"},
                  {"quiet", "times", "same-grid"});
   if (args.helpRequested())
   {
@@ -306,6 +336,7 @@ int TerritoriesCommand::run(int argc, char** argv)
   if ((!options.outCut.empty() || !options.outCutDistance.empty()) && options.cut.empty())
     throw UserError("--out-cut and --out-cut-distance need --cut ID,...");
   options.quiet = args.has("quiet");
+  options.threads = static_cast<unsigned>(args.integer("threads", 0, 1, 4096));
   delete makeSampler(options.system); // reject a bad --system before any work
 
   Progress progress(!options.quiet && Progress::terminalAttached());

@@ -1,25 +1,31 @@
 // bench_territory: SuppliedTissueClassifier::computeSuppliedTissue on phantom
 // tissue volumes (about 30 % tissue) against phantom vessel trees resampled
-// to a given number of centre-line samples, and the same queries through
-// scipy's cKDTree with one worker (ckdtree_peer.py), in the same run.
+// to a given number of centre-line samples, on one thread and on all, and
+// the same nearest-sample queries through scipy's cKDTree with one worker
+// and with all workers (ckdtree_peer.py), in the same run on the same data;
+// plus one pass over the volume that reads the tissue and writes both
+// result volumes (the memory-bound limit of any territory computation).
 //
-// usage: bench_territory [--sizes 128,256,384] [--samples 10000,100000]
-//                        [--no-peer] [--peer-queries N] [--seed S]
+// usage: bench_territory [--sizes 128,256,384,512] [--samples 1000,10000,100000]
+//                        [--threads N] [--repeat R] [--no-peer] [--peer-queries N]
+//                        [--per-voxel] [--seed S]
 //
-// For each size and sample count it prints the tissue voxels per second of
-// the whole computation (sampling, kd-tree build, one query per tissue voxel,
-// result volumes), the time per query relative to log2(samples), the peak
-// resident memory during the computation, and the cKDTree figures with the
-// speed ratio (ours / cKDTree with k = 1, the query a user would script;
-// above 1 means faster), and the ratio to cKDTree with k = 3, the same work
-// as the estimator's tie-break search. The peer queries every
-// tissue voxel, or with --peer-queries N a contiguous run of N of them from
-// the middle of the volume (quicker; rates per voxel are compared).
+// Times are the best of R runs (default 3) of a fresh classifier each
+// (sampling, kd-tree build, all voxels, result volumes). The peer answers
+// every tissue voxel, or with --peer-queries N a contiguous run of N of them
+// from the middle of the volume; rates per voxel are compared. --per-voxel
+// also times the classifier with an estimator that it asks voxel by voxel
+// (the search it had before the all-voxels path) and checks that both give
+// the same bytes. Each case ends with one line "RESULT key=value ..." for
+// the report section.
 
 #include "support/PhantomImages.h"
 
 #include "model/ArVesselTree.h"
+#include "territory/KDTreeNextVesselEstimator.h"
 #include "territory/SuppliedTissueClassifier.h"
+
+#include <algorithm>
 
 #include <chrono>
 #include <cmath>
@@ -28,8 +34,10 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -184,14 +192,19 @@ bool writeFile(const std::string& path, const void* data, std::size_t bytes)
   return std::fclose(f) == 0 && ok;
 }
 
-// Runs the cKDTree peer on the same tissue and samples; answers its query
-// time in seconds (build included), or a negative value when it cannot run.
-double runPeer(const std::string& dir, const phantom::Phantom& p, const ArVesselTree& tree,
-               const std::vector<unsigned char>& tissue, ThreeDPicAccessor<float>* distances,
-               unsigned long peerQueries, double& peerVoxels, double& peerSeconds3, std::string& report)
+struct PeerFigures
+{
+  double build = -1, query1 = -1, queryAll = -1, voxels = 0, maxDiff = -1;
+  int workers = 0;
+};
+
+// Runs the cKDTree peer on the same tissue and samples.
+bool runPeer(const std::string& dir, const phantom::Phantom& p, const ArVesselTree& tree,
+             const std::vector<unsigned char>& tissue, const float* distances, unsigned long peerQueries,
+             PeerFigures& figures)
 {
   if (access("/usr/bin/python3", X_OK) != 0)
-    return -1.0;
+    return false;
   // The sample list exactly as the classifier's default sampler builds it
   // (identity transform).
   std::vector<float> xyz;
@@ -207,61 +220,139 @@ double runPeer(const std::string& dir, const phantom::Phantom& p, const ArVessel
     }
   }
   std::vector<float> ours;
-  const float* all = static_cast<const float*>(distances->getPic()->data);
   for (std::size_t i = 0; i < tissue.size(); ++i)
     if (tissue[i] != 0)
-      ours.push_back(all[i]);
+      ours.push_back(distances[i]);
   std::ofstream(dir + "/meta.txt") << p.sizeX << ' ' << p.sizeY << ' ' << p.sizeZ << ' ' << xyz.size() / 3 << '\n';
   if (!writeFile(dir + "/tissue.u8", tissue.data(), tissue.size()) ||
       !writeFile(dir + "/samples.f32", xyz.data(), xyz.size() * sizeof(float)) ||
       !writeFile(dir + "/distances.f32", ours.data(), ours.size() * sizeof(float)))
-    return -1.0;
+    return false;
   const std::string command =
     std::string("/usr/bin/python3 ") + BENCH_TERRITORY_PEER + " " + dir + " " + std::to_string(peerQueries);
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr)
-    return -1.0;
+    return false;
   char buffer[512];
-  report.clear();
+  std::string report;
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
     report += buffer;
   if (pclose(pipe) != 0)
-    return -1.0;
-  double build = -1.0, query = -1.0, query3 = -1.0;
-  if (std::sscanf(report.c_str(), "build_s=%lf query_s=%lf query3_s=%lf voxels=%lf", &build, &query, &query3,
-                  &peerVoxels) != 4)
-    return -1.0;
-  peerSeconds3 = build + query3;
-  while (!report.empty() && report.back() == '\n')
-    report.pop_back();
-  return build + query;
+    return false;
+  return std::sscanf(report.c_str(), "build_s=%lf query_s=%lf query_all_s=%lf workers=%d voxels=%lf max_abs_diff=%lf",
+                     &figures.build, &figures.query1, &figures.queryAll, &figures.workers, &figures.voxels,
+                     &figures.maxDiff) == 6;
+}
+
+// The stock search asked voxel by voxel (the classifier takes its
+// all-voxels path only for the stock estimator type).
+class PerVoxelEstimator : public KDTreeNextVesselEstimator
+{
+};
+
+struct Run
+{
+  double seconds = 1e300;
+  std::vector<unsigned short> ids;
+  std::vector<float> distances;
+};
+
+// Best of `repeat` runs of a fresh classifier.
+Run classify(const phantom::Phantom& p, const ArVesselTree& tree, unsigned threads, bool perVoxel, int repeat)
+{
+  Run run;
+  for (int r = 0; r < repeat; ++r)
+  {
+    zorvIpPicDescriptor* pic = phantomtrees::imageOf(p, p.tissue);
+    if (pic == nullptr)
+    {
+      std::fprintf(stderr, "cannot allocate the tissue volume\n");
+      std::exit(1);
+    }
+    std::unique_ptr<SuppliedTissueClassifier> classifier(
+      new SuppliedTissueClassifier(new ThreeDPicAccessor<unsigned char>(pic, true, 0), tree));
+    if (perVoxel)
+      classifier->setNextVesselEstimator(new PerVoxelEstimator());
+    classifier->setThreads(threads);
+    const auto t0 = std::chrono::steady_clock::now();
+    classifier->computeSuppliedTissue();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    run.seconds = std::min(run.seconds, seconds);
+    if (r == 0)
+    {
+      const std::size_t n = p.voxelCount();
+      const auto* ids = static_cast<const unsigned short*>(classifier->getVesselIDVolume()->getPic()->data);
+      const auto* distances = static_cast<const float*>(classifier->getDistanceVolume()->getPic()->data);
+      run.ids.assign(ids, ids + n);
+      run.distances.assign(distances, distances + n);
+    }
+  }
+  return run;
+}
+
+// One pass that reads the tissue and writes both result volumes into fresh
+// zero-filled memory, like the classifier's result volumes: the floor of
+// any territory computation. Best of `repeat`.
+double onePass(const std::vector<unsigned char>& tissue, int repeat)
+{
+  double best = 1e300;
+  for (int r = 0; r < repeat; ++r)
+  {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto* ids = static_cast<unsigned short*>(std::calloc(tissue.size(), sizeof(unsigned short)));
+    auto* distances = static_cast<float*>(std::calloc(tissue.size(), sizeof(float)));
+    if (ids == nullptr || distances == nullptr)
+      std::exit(1);
+    for (std::size_t i = 0; i < tissue.size(); ++i)
+      if (tissue[i] != 0)
+      {
+        ids[i] = static_cast<unsigned short>(i);
+        distances[i] = static_cast<float>(i & 1023);
+      }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // Keep the writes observable.
+    volatile unsigned short sink = ids[tissue.size() / 2];
+    (void)sink;
+    std::free(ids);
+    std::free(distances);
+    best = std::min(best, seconds);
+  }
+  return best;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-  std::vector<unsigned> sizes{128, 256, 384};
-  std::vector<unsigned> sampleCounts{10000, 100000};
-  bool peer = true;
+  std::vector<unsigned> sizes{128, 256, 384, 512};
+  std::vector<unsigned> sampleCounts{1000, 10000, 100000};
+  bool peer = true, perVoxel = false;
   unsigned long seed = 7;
   unsigned long peerQueries = 0; // all
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  int repeat = 3;
   for (int i = 1; i < argc; ++i)
   {
     if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc)
       sizes = parseList(argv[++i]);
     else if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc)
       sampleCounts = parseList(argv[++i]);
+    else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
+      threads = std::max(1ul, std::stoul(argv[++i]));
+    else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
+      repeat = std::max(1, std::stoi(argv[++i]));
     else if (std::strcmp(argv[i], "--no-peer") == 0)
       peer = false;
+    else if (std::strcmp(argv[i], "--per-voxel") == 0)
+      perVoxel = true;
     else if (std::strcmp(argv[i], "--peer-queries") == 0 && i + 1 < argc)
       peerQueries = std::stoul(argv[++i]);
     else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
       seed = std::stoul(argv[++i]);
     else
     {
-      std::cerr << "usage: bench_territory [--sizes 128,256,384] [--samples 10000,100000] [--no-peer] "
-                   "[--peer-queries N] [--seed S]\n";
+      std::cerr << "usage: bench_territory [--sizes 128,256,384,512] [--samples 1000,10000,100000] [--threads N] "
+                   "[--repeat R] [--no-peer] [--peer-queries N] [--per-voxel] [--seed S]\n";
       return 2;
     }
   }
@@ -271,11 +362,9 @@ int main(int argc, char** argv)
   if (peer && dir == nullptr)
     peer = false;
 
-  std::printf("bench_territory: computeSuppliedTissue (ANN kd-tree, k = 3, exact) vs scipy cKDTree (k = 1, 1 worker)\n");
-  std::printf("columns: step = centre-line length per sample (voxels); ns/q/lg = ns per query / log2(samples);\n"
-              "peak MiB = peak resident memory during the computation, +MiB = above the resident size before it\n");
-  std::printf("%5s %8s %6s %10s %6s %12s %9s %11s %9s %12s %7s\n", "size", "samples", "step", "tissue", "share",
-              "voxels/s", "ns/q/lg", "peak MiB", "+MiB", "cKDTree v/s", "ratio");
+  std::printf("bench_territory: computeSuppliedTissue on 1 and %u threads vs scipy cKDTree (k = 1) with 1 and all "
+              "workers; best of %d\n",
+              threads, repeat);
   for (unsigned size : sizes)
   {
     phantom::Parameters parameters;
@@ -283,60 +372,67 @@ int main(int argc, char** argv)
     parameters.seed = seed;
     parameters.tissue = true;
     const phantom::Phantom p = phantom::generate(parameters);
+    const double passSeconds = onePass(p.tissue, repeat);
 
     for (unsigned wanted : sampleCounts)
     {
       int phantoms = 0;
       const std::vector<phantom::Branch> branches = gatherBranches(size, seed, 0.5 * wanted, phantoms);
       const double length = polylineLength(branches);
-      std::printf("%u^3: tissue of phantom seed %lu; vessels of %d phantom(s) of 8 trees: %zu branches, "
-                  "centre-line length %.0f voxels\n",
-                  size, seed, phantoms, branches.size(), length);
       std::size_t samples = 0;
       ArVesselTree tree = buildTree(branches, static_cast<float>(length / wanted), samples);
+      std::printf("%u^3: %zu tissue voxels (%.1f %%); %zu samples from %d phantom(s), %zu branches, step %.2f\n", size,
+                  p.tissueVoxels, 100.0 * p.tissueVoxels / p.voxelCount(), samples, phantoms, branches.size(),
+                  length / samples);
 
-      // The tissue volume: 1 inside the phantom's liver mask, 0 outside.
-      zorvIpPicDescriptor* pic = phantomtrees::imageOf(p, p.tissue);
-      if (pic == nullptr)
-      {
-        std::fprintf(stderr, "cannot allocate the tissue volume\n");
-        return 1;
-      }
-
-      SuppliedTissueClassifier* classifier =
-        new SuppliedTissueClassifier(new ThreeDPicAccessor<unsigned char>(pic, true, 0), tree);
       const double before = residentMiB();
       resetPeakResident();
-      const auto t0 = std::chrono::steady_clock::now();
-      classifier->computeSuppliedTissue();
-      const auto t1 = std::chrono::steady_clock::now();
+      const Run one = classify(p, tree, 1, false, repeat);
       const double peakMiB = peakResidentMiB();
-      const double seconds = std::chrono::duration<double>(t1 - t0).count();
-      const double rate = p.tissueVoxels / seconds;
-      const double nsPerQueryPerLog = seconds * 1e9 / p.tissueVoxels / std::log2(double(samples));
-
-      double peerSeconds = -1.0, peerSeconds3 = -1.0, peerVoxels = 0.0;
-      std::string peerReport;
-      if (peer)
-        peerSeconds =
-          runPeer(dir, p, tree, p.tissue, classifier->getDistanceVolume(), peerQueries, peerVoxels, peerSeconds3,
-                  peerReport);
-      delete classifier;
-
-      if (peerSeconds > 0)
+      const Run all = classify(p, tree, threads, false, repeat);
+      const bool threadsAgree = one.ids == all.ids &&
+                                std::memcmp(one.distances.data(), all.distances.data(),
+                                            one.distances.size() * sizeof(float)) == 0;
+      double perVoxelSeconds = -1;
+      int perVoxelAgrees = -1;
+      if (perVoxel)
       {
-        const double peerRate = peerVoxels / peerSeconds;
-        std::printf("%5u %8zu %6.2f %10zu %5.1f%% %12.0f %9.1f %11.1f %9.1f %12.0f %7.2f\n", size, samples,
-                    length / samples, p.tissueVoxels, 100.0 * p.tissueVoxels / p.voxelCount(), rate, nsPerQueryPerLog, peakMiB,
-                    peakMiB - before, peerRate, rate / peerRate);
-        std::printf("      cKDTree: %s; ratio to cKDTree with k = 3: %.2f\n", peerReport.c_str(),
-                    rate / (peerVoxels / peerSeconds3));
+        const Run old = classify(p, tree, 1, true, 1);
+        perVoxelSeconds = old.seconds;
+        perVoxelAgrees = old.ids == one.ids && std::memcmp(old.distances.data(), one.distances.data(),
+                                                           one.distances.size() * sizeof(float)) == 0;
       }
-      else
-        std::printf("%5u %8zu %6.2f %10zu %5.1f%% %12.0f %9.1f %11.1f %9.1f %12s %7s\n", size, samples,
-                    length / samples, p.tissueVoxels,
-                    100.0 * p.tissueVoxels / p.voxelCount(), rate, nsPerQueryPerLog, peakMiB, peakMiB - before,
-                    "skipped", "-");
+
+      PeerFigures figures;
+      const bool peerRan = peer && runPeer(dir, p, tree, p.tissue, one.distances.data(), peerQueries, figures);
+      const double tissue = static_cast<double>(p.tissueVoxels);
+      std::printf("  ours: 1 thread %.3f s (%.0f voxels/s), %u threads %.3f s; peak %.0f MiB (+%.0f); one pass %.3f s; "
+                  "threads agree: %s\n",
+                  one.seconds, tissue / one.seconds, threads, all.seconds, peakMiB, peakMiB - before, passSeconds,
+                  threadsAgree ? "yes" : "NO");
+      if (perVoxel)
+        std::printf("  per-voxel search: %.3f s, same bytes: %s\n", perVoxelSeconds, perVoxelAgrees ? "yes" : "NO");
+      double ckd1 = -1, ckdAll = -1;
+      if (peerRan)
+      {
+        // Peer seconds scaled to all tissue voxels (build once + queries).
+        ckd1 = figures.build + figures.query1 * tissue / figures.voxels;
+        ckdAll = figures.build + figures.queryAll * tissue / figures.voxels;
+        std::printf("  cKDTree: build %.3f s, 1 worker %.0f voxels/s, %d workers %.0f voxels/s (%.0f voxels asked), "
+                    "max |distance difference| %.3g; for all tissue: %.2f s and %.2f s\n",
+                    figures.build, figures.voxels / figures.query1, figures.workers,
+                    figures.voxels / figures.queryAll, figures.voxels, figures.maxDiff, ckd1, ckdAll);
+        std::printf("  ratios: 1 thread / cKDTree 1 worker %.1fx, %u threads / cKDTree %d workers %.1fx, "
+                    "%u threads / one pass %.1fx\n",
+                    ckd1 / one.seconds, threads, figures.workers, ckdAll / all.seconds, threads,
+                    all.seconds / passSeconds);
+      }
+      std::printf("RESULT size=%u samples=%zu tissue=%zu threads=%u ours1_s=%.4f oursN_s=%.4f onepass_s=%.4f "
+                  "ckd1_s=%.4f ckdN_s=%.4f workers=%d peer_voxels=%.0f max_diff=%.3g agree=%d pervoxel_s=%.3f "
+                  "pervoxel_agree=%d peak_mib=%.0f\n",
+                  size, samples, p.tissueVoxels, threads, one.seconds, all.seconds, passSeconds, ckd1, ckdAll,
+                  figures.workers, figures.voxels, figures.maxDiff, threadsAgree ? 1 : 0, perVoxelSeconds,
+                  perVoxelAgrees, peakMiB);
       std::fflush(stdout);
     }
   }

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Peer of bench_territory: the same nearest-sample queries through scipy's
-cKDTree with one worker, as a user would script them.
+cKDTree with one worker and with all workers, as a user would script them.
 
 usage: ckdtree_peer.py DIR [MAX_QUERIES]
 All tissue voxels are queried, in voxel order, unless MAX_QUERIES (> 0) asks
@@ -12,11 +12,12 @@ DIR holds what bench_territory wrote:
   tissue.u8       sizeX*sizeY*sizeZ bytes, x fastest, 0 = background
   samples.f32     samples x 3 float32 (x, y, z), the transformed sample list
   distances.f32   float32 distance of every tissue voxel in voxel order
-Prints one line: key=value pairs (build_s, query_s for k = 1, the nearest
-sample a user asks for; query3_s for k = 3, the work the classifier's
-estimator does for its tie-break; voxels; max_abs_diff of the k = 1
+Prints one line: key=value pairs (build_s; query_s for k = 1, the nearest
+sample a user asks for, with one worker; query_all_s the same with all
+workers (workers=-1) and their number; voxels; max_abs_diff of the k = 1
 distances from the classifier's).
 """
+import os
 import sys
 import time
 
@@ -48,12 +49,12 @@ def main():
     t1 = time.perf_counter()
     dist, _ = tree.query(queries, k=1, workers=1)
     t2 = time.perf_counter()
-    tree.query(queries, k=3, workers=1)
+    tree.query(queries, k=1, workers=-1)
     t3 = time.perf_counter()
 
     diff = float(np.max(np.abs(dist.astype(np.float32) - ours))) if len(ours) else 0.0
-    print("build_s=%.6f query_s=%.6f query3_s=%.6f voxels=%d max_abs_diff=%.3g"
-          % (t1 - t0, t2 - t1, t3 - t2, len(queries), diff))
+    print("build_s=%.6f query_s=%.6f query_all_s=%.6f workers=%d voxels=%d max_abs_diff=%.3g"
+          % (t1 - t0, t2 - t1, t3 - t2, os.cpu_count(), len(queries), diff))
 
 
 if __name__ == "__main__":

@@ -37,7 +37,7 @@ def main(argv):
     print(forest)
 
     table = pandas.DataFrame(forest.to_records())
-    columns = ["id", "parent", "tree", "type", "length_mm", "mean_radius_mm", "tortuosity"]
+    columns = ["id", "parent_id", "tree", "type", "length_mm", "mean_radius_mm", "tortuosity"]
     print(table.sort_values("length_mm", ascending=False)[columns].head(10).to_string(index=False))
 
     figure = plt.figure(figsize=(7, 7))

@@ -19,9 +19,12 @@ class Vessel:
 
     id, parent (-1 for a tree's root vessel), tree (index of its tree),
     type (1 hepatic, 2 portal), segment, resection_status, cyclic_id (the
-    vessel a cycle closes at, -1 for none), points ((N, 3) float64, mm),
+    vessel a cycle closes at, -1 for none), cyclic_element (the element of
+    vessel cyclic_id where the cycle closes), points ((N, 3) float64, mm),
     radii ((N,) mm, from the Euclidean distance map of the segmentation),
-    diameters ((N,) mm, the library's own estimate).
+    diameters ((N,) mm, the library's own estimate), length (centre-line
+    length, mm), straight_length (first to last point, mm), tortuosity
+    (length / straight_length; 1 for a vessel without extent), children (ids).
     """
 
     id: int
@@ -31,40 +34,37 @@ class Vessel:
     segment: int
     resection_status: int
     cyclic_id: int
+    cyclic_element: int
     points: np.ndarray
     radii: np.ndarray
     diameters: np.ndarray
+    length: float
+    straight_length: float
+    tortuosity: float
     children: List[int] = field(default_factory=list)
-
-    @property
-    def length(self) -> float:
-        """Centre-line length in mm (sum of the distances between consecutive points)."""
-        if len(self.points) < 2:
-            return 0.0
-        return float(np.linalg.norm(np.diff(self.points, axis=0), axis=1).sum())
-
-    @property
-    def chord(self) -> float:
-        """Straight-line distance in mm between the first and the last point."""
-        if len(self.points) < 2:
-            return 0.0
-        return float(np.linalg.norm(self.points[-1] - self.points[0]))
-
-    @property
-    def tortuosity(self) -> float:
-        """Length divided by chord (1 for a straight vessel; NaN without a chord)."""
-        chord = self.chord
-        return self.length / chord if chord > 0 else float("nan")
 
 
 @dataclass
 class Tree:
-    """One connected vessel tree: its index, root vessel id and vessel ids in preorder."""
+    """One connected vessel tree.
+
+    index (its place in the forest), system (its vessel system's name), type,
+    root (id of its root vessel), vessel_ids (its vessels in preorder),
+    root_voxel (voxel indices (x, y, z) of its inlet), root_from_start (rooted
+    at the caller's start point), skeleton_voxels, extracted_vessels (before
+    spur removal and cleaning), removed_spurs.
+    """
 
     index: int
+    system: str
+    type: int
     root: int
     vessel_ids: List[int]
-    system: str
+    root_voxel: tuple
+    root_from_start: bool
+    skeleton_voxels: int
+    extracted_vessels: int
+    removed_spurs: int
 
 
 class Forest:
@@ -74,25 +74,40 @@ class Forest:
     direction: the geometry of the segmentation the forest came from.
     """
 
-    def __init__(self, vessels: List[Vessel], spacing, origin, direction, extent, native=None):
-        self.vessels: Dict[int, Vessel] = {v.id: v for v in vessels}
-        for v in vessels:
-            if v.parent in self.vessels:
-                self.vessels[v.parent].children.append(v.id)
+    def __init__(self, native):
+        self._native = native
+        spacing, origin, direction, extent = native.geometry()
         self.spacing = tuple(spacing)
         self.origin = tuple(origin)
         self.direction = np.asarray(direction, dtype=float).reshape(3, 3)
         self.extent = tuple(extent)
-        self._native = native
-        by_tree: Dict[int, List[int]] = {}
+        vessels = [Vessel(**v) for v in native.vessels()]
+        self.vessels: Dict[int, Vessel] = {v.id: v for v in vessels}
         for v in vessels:
-            by_tree.setdefault(v.tree, []).append(v.id)
+            if v.parent in self.vessels:
+                self.vessels[v.parent].children.append(v.id)
+        ids_of_tree: Dict[int, List[int]] = {}
+        for v in vessels:
+            ids_of_tree.setdefault(v.tree, []).append(v.id)
         self.trees: List[Tree] = []
-        for index in sorted(by_tree):
-            ids = by_tree[index]
-            root = next(i for i in ids if self.vessels[i].parent == -1)
-            system = TYPE_NAMES.get(self.vessels[root].type, str(self.vessels[root].type))
-            self.trees.append(Tree(index=index, root=root, vessel_ids=ids, system=system))
+        for info in native.trees():
+            ids = ids_of_tree.get(info["index"], [])
+            root = next((i for i in ids if self.vessels[i].parent == -1), -1)
+            self.trees.append(Tree(root=root, vessel_ids=ids, **info))
+
+    @classmethod
+    def _from_native(cls, native):
+        return cls(native)
+
+    @property
+    def skeleton(self) -> np.ndarray:
+        """The 0/1 skeleton of every vessel system (uint8, the input's axes)."""
+        return self._native.skeleton()
+
+    def write(self, folder: str) -> None:
+        """Write the files `ramulus analyze` writes into folder (created if missing): tree.txt and
+        its geometry, centrelines.vtp, vessels.csv, tree.swc, tree.graphml, skeleton.nii.gz."""
+        self._native.write(str(folder))
 
     def __len__(self):
         return len(self.vessels)
@@ -102,49 +117,49 @@ class Forest:
             len(self.trees), len(self.vessels), sum(v.length for v in self.vessels.values()))
 
     def to_records(self) -> List[dict]:
-        """One dict per vessel (ready for pandas.DataFrame): the columns of the tool's vessels.csv."""
+        """One dict per vessel, tree by tree in preorder (ready for pandas.DataFrame), with the
+        columns of the tool's vessels.csv (plus segment and resection_status)."""
         rows = []
         for v in self.vessels.values():
-            first = v.points[0] if len(v.points) else (np.nan,) * 3
-            last = v.points[-1] if len(v.points) else (np.nan,) * 3
+            n = len(v.points)
+            first = v.points[0] if n else np.zeros(3)
+            last = v.points[-1] if n else np.zeros(3)
+            diameters = 2.0 * v.radii
             rows.append({
-                "id": v.id, "parent": v.parent, "tree": v.tree, "type": v.type,
-                "segment": v.segment, "resection_status": v.resection_status,
-                "cyclic_id": v.cyclic_id, "elements": len(v.points), "length_mm": v.length,
-                "chord_mm": v.chord, "tortuosity": v.tortuosity,
-                "mean_radius_mm": float(np.mean(v.radii)) if len(v.radii) else float("nan"),
-                "mean_diameter_mm": float(np.mean(v.diameters)) if len(v.diameters) else float("nan"),
+                "id": v.id, "parent_id": v.parent, "elements": n, "length_mm": v.length,
+                "mean_diameter_mm": float(diameters.mean()) if n else 0.0,
+                "min_diameter_mm": float(diameters.min()) if n else 0.0,
+                "max_diameter_mm": float(diameters.max()) if n else 0.0,
+                "cyclic_id": v.cyclic_id, "tree": v.tree, "type": v.type,
                 "start_x": float(first[0]), "start_y": float(first[1]), "start_z": float(first[2]),
                 "end_x": float(last[0]), "end_y": float(last[1]), "end_z": float(last[2]),
+                "straight_length_mm": v.straight_length, "tortuosity": v.tortuosity,
+                "mean_radius_mm": float(v.radii.mean()) if n else 0.0,
+                "library_mean_radius_mm": float(v.diameters.mean()) / 2.0 if n else 0.0,
+                "cyclic_element": v.cyclic_element,
+                "segment": v.segment, "resection_status": v.resection_status,
             })
         return rows
 
     def to_networkx(self):
-        """A networkx MultiGraph: branch and end points as nodes (attributes x, y, z in mm),
-        vessels as edges (attributes as in to_records, plus points and radii), cycles as extra
-        edges of kind "cycle"."""
+        """The forest as a networkx DiGraph with the nodes, edges and attributes of the tool's
+        tree.graphml (read back with networkx.read_graphml): branch and end points as nodes (x, y,
+        z in mm, diameter), vessels as edges from the parent's end to their own end (kind
+        "vessel", vessel_id, parent_id, cyclic_id, elements, length, mean_diameter, segment,
+        type, tree, library_mean_diameter), cycles as edges of kind "cycle" (cyclic_element).
+        Vessel edges also carry their points ((N, 3), mm) and radii ((N,), mm)."""
+        import os
+        import tempfile
+
         import networkx as nx
 
-        graph = nx.MultiGraph()
-        node_of = {}
-
-        def node(point):
-            key = tuple(np.round(point, 4))
-            if key not in node_of:
-                node_of[key] = len(node_of)
-                graph.add_node(node_of[key], x=float(point[0]), y=float(point[1]), z=float(point[2]))
-            return node_of[key]
-
-        records = {r["id"]: r for r in self.to_records()}
-        for v in self.vessels.values():
-            if len(v.points) == 0:
-                continue
-            a, b = node(v.points[0]), node(v.points[-1])
-            graph.add_edge(a, b, key=v.id, kind="vessel", points=v.points, radii=v.radii, **records[v.id])
-        for v in self.vessels.values():
-            if v.cyclic_id != -1 and v.cyclic_id in self.vessels and len(v.points):
-                other = self.vessels[v.cyclic_id]
-                if len(other.points):
-                    graph.add_edge(node(v.points[-1]), node(other.points[-1]), kind="cycle",
-                                   vessel_id=v.id, cyclic_id=v.cyclic_id)
+        with tempfile.TemporaryDirectory(prefix="ramulus-") as folder:
+            path = os.path.join(folder, "tree.graphml")
+            self._native.write_graphml(path)
+            graph = nx.read_graphml(path)
+        for _, _, data in graph.edges(data=True):
+            if data.get("kind") == "vessel":
+                vessel = self.vessels[data["vessel_id"]]
+                data["points"] = vessel.points
+                data["radii"] = vessel.radii
         return graph

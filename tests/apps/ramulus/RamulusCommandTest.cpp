@@ -86,6 +86,13 @@ const BadInputCase badInputs[] = {
      return analyzeOf("@/long.nrrd");
    },
    "ramulus analyze: '@/long.nrrd' has an extent of 32768 voxels; at most 32767 per axis are supported"},
+  {"MetaImageWithNegativeDimensionCount",
+   [](const ScratchFolder& f) {
+     // Found by fuzzing: ITK's reader loops on it.
+     std::ofstream(f.file("empty.mha")) << "ObjectType = Image\nNDims = -3\nDimSize = 4 4 3\n";
+     return analyzeOf("@/empty.mha");
+   },
+   "ramulus analyze: '@/empty.mha' is not a MetaImage we can read (NDims = -3)"},
   {"StartOutsideImage",
    [](const ScratchFolder& f) {
      writeTube(f, "seg.nii.gz");
@@ -130,6 +137,13 @@ const BadInputCase badInputs[] = {
    "ramulus territories: the tree '@/tree/tree.txt' has no geometry file ('@/tree/tree.txt.geometry'), so its "
    "positions cannot be placed in physical space; give --same-grid if the image is in the very grid of the "
    "segmentation the tree came from"},
+  {"NoThreads",
+   [](const ScratchFolder& f) {
+     writeTree(f);
+     return std::vector<std::string>{"territories", "--tissue", "@/seg.nii.gz", "--tree", "@/tree/tree.txt",
+                                     "--out-ids", "@/ids.nii.gz", "--threads", "0"};
+   },
+   "ramulus territories: --threads must lie between 1 and 4096, got 0"},
   {"RelabelIdsAboveTheTree",
    [](const ScratchFolder& f) {
      writeTree(f);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -191,6 +192,16 @@ TEST_F(RamulusPipeline, TerritoriesCoverTheTissueAndRelabelGivesTheVesselType)
     EXPECT_TRUE(cut->GetBufferPointer()[i] == 0 || (cut->GetBufferPointer()[i] == 1 && tissue->GetBufferPointer()[i]));
   }
   EXPECT_EQ(labelled, tissueVoxels);
+
+  // One thread gives the same bytes as all of them.
+  const ToolRun single = runRamulus({"territories", "--tissue", folder->file("phantom/tissue.nii.gz"), "--tree",
+                                     folder->file("analysis/tree.txt"), "--out-ids", folder->file("ids1.nrrd"),
+                                     "--out-distance", folder->file("distance1.nrrd"), "--threads", "1", "--quiet"});
+  ASSERT_EQ(single.exitCode, 0) << single.err;
+  auto ids1 = readTestImage<unsigned short>(folder->file("ids1.nrrd"));
+  auto distance1 = readTestImage<float>(folder->file("distance1.nrrd"));
+  EXPECT_EQ(std::memcmp(ids1->GetBufferPointer(), ids->GetBufferPointer(), n * sizeof(unsigned short)), 0);
+  EXPECT_EQ(std::memcmp(distance1->GetBufferPointer(), distance->GetBufferPointer(), n * sizeof(float)), 0);
 
   // The printed territory volumes add up to the tissue volume.
   const double voxelMl = 1.5 / 1000.0;
