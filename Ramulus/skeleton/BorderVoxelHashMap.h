@@ -128,6 +128,22 @@ public:
       f(entries[i].point, slot == kNone ? nullptr : other.entries[other.slots[slot]].point);
     }
   }
+  // Calls f(point) for every entry in iteration order, prefetching the
+  // points ahead (they are scattered in memory, the entries are not).
+  template <class F> void forEachPoint(F f) const
+  {
+    if (!ordered)
+      sortEntries();
+    constexpr std::size_t kAhead = 16;
+    const std::size_t n = entries.size();
+    for (std::size_t i = 0; i < n; ++i)
+    {
+      if (i + kAhead < n && entries[i + kAhead].point != nullptr)
+        __builtin_prefetch(entries[i + kAhead].point);
+      if (entries[i].point != nullptr)
+        f(entries[i].point);
+    }
+  }
   // Makes room for `count` entries without growing on the way.
   void reserve(std::size_t count);
 

@@ -262,14 +262,12 @@ void SelleSkeletonizer::divideNewBorder()
   currentBorder.clear();
   deferredBorder.clear();
   const float threshold = float(iteration) * minVoxelSize;
-  for (BorderVoxelHashMap::iterator it = border->begin(); it != border->end(); ++it)
-  {
-    DistancePoint3D* p = *it;
+  border->forEachPoint([this, threshold](DistancePoint3D* p) {
     if (p->getDistance() <= threshold)
       currentBorder.push_back(p);
     else
       deferredBorder.push_back(p);
-  }
+  });
 }
 
 void SelleSkeletonizer::candidate(const DistancePoint3D* q, short x, short y, short z, float& cx, float& cy,
