@@ -82,7 +82,9 @@ public:
     p.r[1] = t.y - m_centre[1];
     p.r[2] = t.z - m_centre[2];
     p.squared = p.r[0] * p.r[0] + p.r[1] * p.r[1] + p.r[2] * p.r[2];
-    p.length = std::fabs(p.r[0]) + std::fabs(p.r[1]) + std::fabs(p.r[2]);
+    const double length = std::fabs(p.r[0]) + std::fabs(p.r[1]) + std::fabs(p.r[2]);
+    m_pivotSquared = std::max(m_pivotSquared, p.squared);
+    m_pivotLength = std::max(m_pivotLength, length);
   }
 
   bool dominated(const Sample& s) const
@@ -90,14 +92,15 @@ public:
     const double r[3] = {s.x - m_centre[0], s.y - m_centre[1], s.z - m_centre[2]};
     const double squared = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
     const double length = std::fabs(r[0]) + std::fabs(r[1]) + std::fabs(r[2]);
+    // One slack for all pivots, from the largest of their terms.
+    const double slack =
+      1e-9 * (squared + m_pivotSquared + m_halfSquares + m_scale * (length + m_pivotLength + m_halfSum)) + 1e-300;
     for (int j = 0; j < m_count; ++j)
     {
       const Pivot& p = m_pivots[j];
       const double margin = squared - p.squared -
                             2.0 * (m_half[0] * std::fabs(p.r[0] - r[0]) + m_half[1] * std::fabs(p.r[1] - r[1]) +
                                    m_half[2] * std::fabs(p.r[2] - r[2]));
-      const double slack =
-        1e-9 * (squared + p.squared + m_halfSquares + m_scale * (length + p.length + m_halfSum)) + 1e-300;
       if (margin > slack)
         return true;
     }
@@ -108,12 +111,13 @@ private:
   struct Pivot
   {
     double r[3];
-    double squared, length;
+    double squared;
   };
   double m_centre[3], m_half[3];
   double m_scale, m_halfSum, m_halfSquares;
   Pivot m_pivots[kPivots];
   int m_count = 0;
+  double m_pivotSquared = 0.0, m_pivotLength = 0.0;
 };
 
 // The samples sorted into a uniform grid of cubic cells (about two samples
@@ -388,7 +392,7 @@ private:
         buffer.push_back(s);
     });
     const std::size_t gathered = buffer.size();
-    const std::size_t kept = filter(lo, hi, 0, gathered, buffer, &seedStore);
+    const std::size_t kept = filter(lo, hi, 0, gathered, buffer, true, &seedStore);
     hasSeed = true;
     // List order, so that the first sample met at the least distance has
     // the lowest index; the filters of the octants keep the order.
@@ -404,11 +408,21 @@ private:
   // from all of the box. Answers how many it appended.
   // `nearest` (if given) receives the one with the least largest distance.
   std::size_t filter(const double lo[3], const double hi[3], std::size_t offset, std::size_t count,
-                     std::vector<Sample>& buffer, Sample* nearest = nullptr) const
+                     std::vector<Sample>& buffer, bool withDominance, Sample* nearest = nullptr) const
   {
     const std::size_t start = buffer.size();
     buffer.reserve(start + count); // no reallocation below
     const Sample* from = buffer.data() + offset;
+    if (!withDominance)
+    {
+      double limit = std::numeric_limits<double>::infinity();
+      for (std::size_t i = 0; i < count; ++i)
+        limit = std::min(limit, farthestSquared(from[i], lo, hi));
+      for (std::size_t i = 0; i < count; ++i)
+        if (nearestSquared(from[i], lo, hi) <= limit)
+          buffer.push_back(from[i]);
+      return buffer.size() - start;
+    }
     std::size_t pivots[kPivots];
     double pivotReach[kPivots];
     int pivotCount = 0;
@@ -465,7 +479,7 @@ private:
           range(m_v.coordinateY, child.y0, child.y1, lo[1], hi[1]);
           range(m_v.coordinateZ, child.z0, child.z1, lo[2], hi[2]);
           const std::size_t start = buffer.size();
-          const std::size_t kept = filter(lo, hi, offset, count, buffer);
+          const std::size_t kept = filter(lo, hi, offset, count, buffer, false);
           refine(child, start, kept, buffer);
           buffer.resize(start);
         }
