@@ -36,7 +36,6 @@ namespace
 struct Box
 {
   std::size_t x0, x1, y0, y1, z0, z1;
-  std::size_t voxels() const { return (x1 - x0) * (y1 - y0) * (z1 - z0); }
 };
 
 // Side of the blocks of voxels that share one candidate list.
@@ -49,7 +48,7 @@ const std::size_t kLeafVoxels = 8;
 const std::size_t kProgressSteps = 200;
 
 // Candidates of a box are tested against this many pivots.
-const int kPivots = 16;
+const int kPivots = 8;
 
 // Whether a sample is farther than one of a few pivot samples from every
 // point of a box, so that it can be nobody's nearest there. The points
