@@ -2,6 +2,7 @@
 
 #include "analysis/Cycles.h"
 #include "analysis/DistanceMap.h"
+#include "analysis/ExtractionLimits.h"
 #include "analysis/SpurPruner.h"
 
 #include "descriptor/zorvIpPicDescriptor.h"
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace ramulus
@@ -210,8 +212,10 @@ void renumber(ArVesselTree tree, int& nextId)
   }
 }
 
-// Extracts one component as a tree (empty handle when the extractor fails).
-ArVesselTree extractComponent(const Grid& grid, const Component& c, const VesselSystem& system, TreeInfo& info)
+// Extracts one component as a tree (empty handle when the extractor fails;
+// `failure` then says why, where known).
+ArVesselTree extractComponent(const Grid& grid, const Component& c, const VesselSystem& system, TreeInfo& info,
+                              std::string& failure)
 {
   const std::array<long, 3> offset{{c.low[0] - 1, c.low[1] - 1, c.low[2] - 1}};
   std::array<std::size_t, 3> size;
@@ -251,6 +255,12 @@ ArVesselTree extractComponent(const Grid& grid, const Component& c, const Vessel
       }
     }
   }
+
+  // Skeletons the extractor cannot trace (it would end the process, or fail
+  // with a message about its internals) are left out with the reason.
+  failure = untraceableSkeleton(crop, size, root >= 0);
+  if (!failure.empty())
+    return ArVesselTree();
 
   std::unordered_map<std::size_t, float> radius2;
   radius2.reserve(c.voxels.size());
@@ -331,9 +341,11 @@ ArVesselTree extractComponent(const Grid& grid, const Component& c, const Vessel
 }
 }
 
-Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const std::vector<VesselSystem>& systems,
-                     const AnalysisOptions& options, AnalysisReport* report, std::vector<unsigned char>* skeleton,
-                     const StageHook& stage)
+namespace
+{
+Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<std::uint8_t>* ownedIndex,
+               const std::vector<VesselSystem>& systems, const AnalysisOptions& options, AnalysisReport* report,
+               std::vector<std::size_t>* skeleton, const StageHook& stage)
 {
   auto announce = [&](const std::string& name, const std::string& text) {
     if (stage)
@@ -344,7 +356,7 @@ Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const st
   AnalysisReport& rep = report ? *report : localReport;
   rep.systems.assign(systems.size(), SystemReport());
   if (skeleton)
-    skeleton->assign(n, 0);
+    skeleton->clear();
 
   std::vector<Component> components;
   for (std::size_t s = 0; s < systems.size(); ++s)
@@ -358,6 +370,8 @@ Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const st
     const std::uint8_t k = static_cast<std::uint8_t>(s + 1);
     for (std::size_t i = 0; i < n; ++i)
       sr.selectedVoxels += m[i] = systemIndex[i] == k ? 1 : 0;
+    if (ownedIndex && s + 1 == systems.size())
+      std::vector<std::uint8_t>().swap(*ownedIndex); // the last system's mask is made
     removeSmallComponents(m, grid, options.minVoxels, sr.components);
     if (options.fillCavities)
       fillCavities(m, grid, options.maxCavityVoxels, sr.components);
@@ -396,7 +410,7 @@ Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const st
         {
           ++sr.skeletonVoxels;
           if (skeleton)
-            (*skeleton)[i] = 1;
+            skeleton->push_back(i);
         }
       collectComponents(thinned, grid, s, records, components);
     }
@@ -431,11 +445,14 @@ Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const st
     const VesselSystem& system = systems[c.system];
     info.system = system.name;
     info.type = system.type;
-    ArVesselTree tree = extractComponent(grid, c, system, info);
+    std::string failure;
+    ArVesselTree tree = extractComponent(grid, c, system, info, failure);
     std::vector<SkeletonVoxel>().swap(c.voxels);
     if (!tree.get())
     {
-      ++rep.systems[c.system].failedComponents;
+      SystemReport& r = rep.systems[c.system];
+      if (r.failedComponents++ == 0)
+        r.firstFailure = failure;
       continue;
     }
     if (options.spurFactor > 0.0)
@@ -456,6 +473,24 @@ Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const st
     forest.info.push_back(info);
   }
   return forest;
+}
+}
+
+Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex, const std::vector<VesselSystem>& systems,
+                     const AnalysisOptions& options, AnalysisReport* report, std::vector<std::size_t>* skeleton,
+                     const StageHook& stage)
+{
+  return analyze(grid, systemIndex, nullptr, systems, options, report, skeleton, stage);
+}
+
+Forest analyzeForest(const Grid& grid, std::vector<std::uint8_t>&& systemIndex,
+                     const std::vector<VesselSystem>& systems, const AnalysisOptions& options, AnalysisReport* report,
+                     std::vector<std::size_t>* skeleton, const StageHook& stage)
+{
+  if (systemIndex.size() != grid.voxelCount())
+    throw std::invalid_argument("the system index volume does not have the grid's voxel count");
+  std::vector<std::uint8_t> owned(std::move(systemIndex));
+  return analyze(grid, owned.data(), &owned, systems, options, report, skeleton, stage);
 }
 }
 }

@@ -83,12 +83,17 @@ struct SystemReport
   std::size_t skeletonVoxels = 0;
   std::size_t trees = 0;
   std::size_t failedComponents = 0;
+  std::string firstFailure; // why the first failed component gave no tree, where known
 };
 
 struct AnalysisReport
 {
   std::vector<SystemReport> systems;
 };
+
+// " (<why the first failed component gave no tree>)" for messages, or ""
+// when no reason is known.
+RAMULUS_ANALYSIS_EXPORT std::string failureNote(const AnalysisReport& report);
 
 class RAMULUS_ANALYSIS_EXPORT StartError : public std::runtime_error
 {
@@ -100,12 +105,26 @@ public:
 // stage begins, and a description for progress displays.
 using StageHook = std::function<void(const std::string& stage, const std::string& description)>;
 
-// systemIndex: grid.voxelCount() values, 0 or 1..systems.size() (read only).
-// skeleton: when not null, receives a 0/1 volume of all systems' skeletons.
+// systemIndex: grid.voxelCount() values, 0 or 1..systems.size() (read only,
+// the caller's; it must stay valid during the call).
+// skeleton: when not null, receives the grid indices of every system's
+// skeleton voxels, system by system, each in memory order.
+//
+// Memory at the peak (one system): the system index and the mask (1 byte per
+// voxel each) and the thinning's records while thinning; the index, a bit
+// mask and the float distance map (4 bytes per voxel) after it.
 RAMULUS_ANALYSIS_EXPORT Forest analyzeForest(const Grid& grid, const std::uint8_t* systemIndex,
                                              const std::vector<VesselSystem>& systems, const AnalysisOptions& options,
                                              AnalysisReport* report = nullptr,
-                                             std::vector<unsigned char>* skeleton = nullptr,
+                                             std::vector<std::size_t>* skeleton = nullptr,
+                                             const StageHook& stage = StageHook());
+// The same taking the index volume over: it is released as soon as the last
+// system's mask is made, so the distance map does not share the memory with
+// it. std::invalid_argument when its size is not the grid's voxel count.
+RAMULUS_ANALYSIS_EXPORT Forest analyzeForest(const Grid& grid, std::vector<std::uint8_t>&& systemIndex,
+                                             const std::vector<VesselSystem>& systems, const AnalysisOptions& options,
+                                             AnalysisReport* report = nullptr,
+                                             std::vector<std::size_t>* skeleton = nullptr,
                                              const StageHook& stage = StageHook());
 }
 }

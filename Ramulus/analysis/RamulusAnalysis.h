@@ -12,6 +12,7 @@
 
 #include "analysis/Cycles.h"
 #include "analysis/DistanceMap.h"
+#include "analysis/ExtractionLimits.h"
 #include "analysis/Forest.h"
 #include "analysis/ForestAnalysis.h"
 #include "analysis/Grid.h"

@@ -4,7 +4,9 @@
 #include "model/LinkedTree.h"
 #include "model/TreeIterator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -37,6 +39,86 @@ double centreLineLength(Vessel& v)
     sum += std::sqrt(dx * dx + dy * dy + dz * dz);
   }
   return sum;
+}
+
+// The radius at a terminal vessel's junction: the largest of its first
+// element and the parent's last JunctionElements elements. One element alone
+// is often far too small on a noisy surface, where a background voxel next to
+// the branch point shortens its distance.
+const std::size_t JunctionElements = 3;
+
+double junctionRadius(std::vector<Entry>& entries, Entry& e)
+{
+  std::vector<VesselElement>& own = e.vessel->getElementsList();
+  double diameter = own.empty() ? 0.0 : own.front().diameter;
+  std::vector<VesselElement>& parent = entries[static_cast<std::size_t>(e.parent)].vessel->getElementsList();
+  for (std::size_t k = 0; k < JunctionElements && k < parent.size(); ++k)
+    diameter = std::max(diameter, double(parent[parent.size() - 1 - k].diameter));
+  return diameter / 2.0;
+}
+
+// Loops up to this many junction radii around are holes in a tube.
+const double LoopRadii = 4.0;
+
+double distance(const VesselElement& a, const VesselElement& b)
+{
+  const double dx = a.position.x - b.position.x, dy = a.position.y - b.position.y, dz = a.position.z - b.position.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The length of the cycle closed by terminal vessel `closing` onto the
+// vessel with id `target`: the closing vessel, the tree path from its
+// junction to the common ancestor and on to the target's element nearest to
+// the closing vessel's end. 0 when the target is gone (no cycle is left).
+double loopLength(std::vector<Entry>& entries, std::size_t closing, int target)
+{
+  std::size_t t = entries.size();
+  for (std::size_t k = 0; k < entries.size(); ++k)
+    if (entries[k].alive && entries[k].vessel->getId() == target)
+      t = k;
+  std::vector<VesselElement>& own = entries[closing].vessel->getElementsList();
+  if (own.empty())
+    return std::numeric_limits<double>::infinity();
+  if (t == entries.size())
+    return 0.0; // the other vessel is gone, and with it the cycle
+  // Distance from the tree's root to each vessel's start along the tree.
+  auto startDistance = [&](std::size_t k) {
+    double sum = 0.0;
+    for (int p = entries[k].parent; p >= 0; p = entries[static_cast<std::size_t>(p)].parent)
+      sum += centreLineLength(*entries[static_cast<std::size_t>(p)].vessel);
+    return sum;
+  };
+  std::vector<VesselElement>& other = entries[t].vessel->getElementsList();
+  std::size_t nearest = 0;
+  double best = std::numeric_limits<double>::infinity();
+  for (std::size_t k = 0; k < other.size(); ++k)
+    if (distance(other[k], own.back()) < best)
+    {
+      best = distance(other[k], own.back());
+      nearest = k;
+    }
+  double along = startDistance(t);
+  for (std::size_t k = 1; k <= nearest && k < other.size(); ++k)
+    along += distance(other[k - 1], other[k]);
+  // The common ancestor: the deepest vessel on both paths to the root.
+  std::set<std::size_t> ancestorsOfTarget;
+  for (int p = static_cast<int>(t); p >= 0; p = entries[static_cast<std::size_t>(p)].parent)
+    ancestorsOfTarget.insert(static_cast<std::size_t>(p));
+  int common = entries[closing].parent;
+  while (common >= 0 && !ancestorsOfTarget.count(static_cast<std::size_t>(common)))
+    common = entries[static_cast<std::size_t>(common)].parent;
+  const double start = startDistance(closing);
+  double meet = 0.0; // where both paths part, from the root
+  if (common < 0)
+    meet = 0.0;
+  else if (static_cast<std::size_t>(common) == t)
+    meet = along; // the target is an ancestor: the loop runs back along it
+  else
+    meet = startDistance(static_cast<std::size_t>(common)) +
+           centreLineLength(*entries[static_cast<std::size_t>(common)].vessel);
+  const double back = static_cast<std::size_t>(common) == t ? std::fabs(start - along)
+                                                            : (start - meet) + (along - meet);
+  return centreLineLength(*entries[closing].vessel) + back + best;
 }
 
 // Joins every vessel that has one child with that child.
@@ -103,20 +185,31 @@ int pruneSpurs(ArVesselTree& tree, double factor, bool pruneCycles)
   for (bool changed = true; changed;)
   {
     changed = false;
-    std::set<int> cycleTargets;
+    std::multimap<int, int> cycleTargets; // target id -> id of a vessel naming it
     for (const Entry& e : entries)
       if (e.alive && e.vessel->getCyclicId() != -1)
-        cycleTargets.insert(e.vessel->getCyclicId());
+        cycleTargets.emplace(e.vessel->getCyclicId(), e.vessel->getId());
     for (std::size_t i = 1; i < entries.size(); ++i)
     {
       Entry& e = entries[i];
       if (!e.alive || !e.children.empty() || e.parent < 0)
         continue;
-      if (!pruneCycles && (e.vessel->getCyclicId() != -1 || cycleTargets.count(e.vessel->getId())))
+      const double radius = junctionRadius(entries, e);
+      const double length = centreLineLength(*e.vessel);
+      if (length >= factor * radius)
         continue;
-      std::vector<VesselElement>& elements = e.vessel->getElementsList();
-      const double radius = elements.empty() ? 0.0 : elements.front().diameter / 2.0;
-      if (centreLineLength(*e.vessel) >= factor * radius)
+      // A loop shorter than a few radii closes within the vessel's tube: a
+      // hole in the segmentation (boundary noise), not a loop of vessels,
+      // and it goes like a spur. Other cycles stay.
+      // Named by a vessel other than its own partner in the cycle: that
+      // vessel's cycle needs this one.
+      bool needed = false;
+      for (auto n = cycleTargets.equal_range(e.vessel->getId()); n.first != n.second; ++n.first)
+        needed = needed || n.first->second != e.vessel->getCyclicId();
+      if (!pruneCycles && needed)
+        continue;
+      if (!pruneCycles && e.vessel->getCyclicId() != -1 &&
+          loopLength(entries, i, e.vessel->getCyclicId()) >= LoopRadii * radius)
         continue;
       e.alive = false;
       std::vector<int>& siblings = entries[static_cast<std::size_t>(e.parent)].children;

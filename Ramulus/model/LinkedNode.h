@@ -15,6 +15,15 @@
 // for the root and for the root of a detached subtree) and an ordered child
 // list that may hold empty entries after setChild beyond its end.
 //
+// Child positions: finding a child's index (the iterators' next-sibling step)
+// scans the list, which makes a walk over a node with many children
+// quadratic. Long lists therefore keep each child's index in the child
+// itself (slot, valid for the list of slotOwner), rebuilt after edits that
+// move entries and kept up to date by appends and removals. A lookup always
+// checks the stored index against the list and falls back to the scan, and a
+// node listed twice (or by two parents) is found at its first entry, exactly
+// as by the scan.
+//
 // Ownership: a node owns its children. Deleting a node first removes it from
 // its parent's child list, then deletes its children from the last to the
 // first, then releases its data handle. Deletion, writing and reading walk
@@ -24,7 +33,8 @@ template <class T>
 class LinkedNode : public Node<T>
 {
 public:
-  LinkedNode(T data_, Node<T>* parent_, int capacity = 3) : data(data_), parent(parent_)
+  LinkedNode(T data_, Node<T>* parent_, int capacity = 3) : data(data_), parent(parent_), slotOwner(nullptr), slot(0),
+    slotsValid(false)
   {
     if (capacity > 0)
       children.reserve(static_cast<std::size_t>(capacity));
@@ -32,6 +42,7 @@ public:
 
   ~LinkedNode() override
   {
+    slotsValid = false; // the loop below moves entries
     if (parent != nullptr)
       parent->removeChild(this);
     // Delete the children from the last to the first. A child with children
@@ -52,6 +63,7 @@ public:
         for (Node<T>* grandchild : linked->children)
           children.push_back(grandchild);
         linked->children.clear();
+        linked->slotsValid = false;
         continue;
       }
       children.pop_back();
@@ -92,6 +104,14 @@ public:
       if (children[i] == child)
       {
         children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+        // Entries behind i moved down by one: so do their first positions.
+        if (slotsValid)
+          for (std::size_t j = i; j < children.size(); ++j)
+          {
+            LinkedNode<T>* moved = dynamic_cast<LinkedNode<T>*>(children[j]);
+            if (moved != nullptr && moved->slotOwner == this && moved->slot == j + 1)
+              moved->slot = j;
+          }
         return true;
       }
     }
@@ -105,6 +125,7 @@ public:
       if (children[i] == oldChild)
       {
         children[i] = newChild;
+        slotsValid = false;
         return true;
       }
     }
@@ -121,10 +142,16 @@ public:
 
   int getChildIndex(Node<T>* child) override
   {
-    for (std::size_t i = 0; i < children.size(); ++i)
-      if (children[i] == child)
-        return static_cast<int>(i);
-    return -1;
+    if (child != nullptr && children.size() >= indexedLength)
+    {
+      if (!slotsValid)
+        reindex();
+      LinkedNode<T>* linked = dynamic_cast<LinkedNode<T>*>(child);
+      if (slotsValid && linked != nullptr && linked->slotOwner == this && linked->slot < children.size() &&
+          children[linked->slot] == child)
+        return static_cast<int>(linked->slot);
+    }
+    return scanFor(child);
   }
 
   // Below the child count: deletes the child at index and stores node there.
@@ -134,6 +161,7 @@ public:
   {
     if (index < 0)
       return;
+    slotsValid = false;
     const std::size_t at = static_cast<std::size_t>(index);
     if (at < children.size())
     {
@@ -150,7 +178,26 @@ public:
     children.push_back(node);
   }
 
-  void addChild(Node<T>* child) override { children.push_back(child); }
+  void addChild(Node<T>* child) override
+  {
+    children.push_back(child);
+    if (!slotsValid || child == nullptr)
+      return;
+    const std::size_t at = children.size() - 1;
+    LinkedNode<T>* linked = dynamic_cast<LinkedNode<T>*>(child);
+    if (linked == nullptr)
+      slotsValid = false;
+    else if (linked->slotOwner == this && linked->slot < at && children[linked->slot] == child)
+      return; // listed before: its first entry stays
+    else if (linked->slotOwner == nullptr)
+    {
+      // Never indexed by any list, so not listed here before.
+      linked->slotOwner = this;
+      linked->slot = at;
+    }
+    else
+      slotsValid = false;
+  }
 
   // The node text at depth d: 3d spaces, the data, a space, then "-" for a
   // node without children, or the children at depth d + 2 between "<" and
@@ -232,6 +279,38 @@ public:
   }
 
 private:
+  // Lists shorter than this are scanned; longer ones use the children's slots.
+  static constexpr std::size_t indexedLength = 32;
+
+  int scanFor(Node<T>* child) const
+  {
+    for (std::size_t i = 0; i < children.size(); ++i)
+      if (children[i] == child)
+        return static_cast<int>(i);
+    return -1;
+  }
+
+  // Stores every child's first position in this list (walking backwards so
+  // that the first entry of a node listed twice wins). A child that is not a
+  // LinkedNode leaves the list unindexed.
+  void reindex()
+  {
+    for (std::size_t i = children.size(); i-- > 0;)
+    {
+      if (children[i] == nullptr)
+        continue;
+      LinkedNode<T>* linked = dynamic_cast<LinkedNode<T>*>(children[i]);
+      if (linked == nullptr)
+      {
+        slotsValid = false;
+        return;
+      }
+      linked->slotOwner = this;
+      linked->slot = i;
+    }
+    slotsValid = true;
+  }
+
   static LinkedNode<T>* appendChild(LinkedNode<T>* parentNode)
   {
     LinkedNode<T>* child = new LinkedNode<T>(T(), parentNode, 3);
@@ -274,6 +353,12 @@ private:
   T data;
   Node<T>* parent;
   std::vector<Node<T>*> children;
+  // This node's first position in the child list of slotOwner (null: never
+  // indexed), and whether every child of this list holds its first position
+  // here (or another list has since taken it over).
+  const Node<T>* slotOwner;
+  std::size_t slot;
+  bool slotsValid;
 };
 
 #endif

@@ -285,11 +285,14 @@ AnalyzeCommand::Result AnalyzeCommand::analyzeSelected(const Options& options, c
   analysis.keepCycles = options.keepCycles;
 
   an::Forest forest;
+  std::vector<std::size_t> skeletonVoxels;
   {
     std::unique_ptr<ProgressStep> step;
     try
     {
-      forest = an::analyzeForest(grid, systemIndex.data(), systems, analysis, &result.report, &skeleton,
+      // The index volume is handed over and freed once the last system's
+      // mask is made: the distance map does not share the memory with it.
+      forest = an::analyzeForest(grid, std::move(systemIndex), systems, analysis, &result.report, &skeletonVoxels,
                                  [&](const std::string& stage, const std::string& description) {
                                    times.start(stage);
                                    step.reset();
@@ -306,12 +309,15 @@ AnalyzeCommand::Result AnalyzeCommand::analyzeSelected(const Options& options, c
     }
   }
   std::vector<std::uint8_t>().swap(systemIndex);
+  skeleton.assign(geometry.voxelCount(), 0);
+  for (std::size_t i : skeletonVoxels)
+    skeleton[i] = 1;
   for (const an::SystemReport& s : result.report.systems)
     result.skeletonVoxels += s.skeletonVoxels;
   if (forest.trees.empty())
     throw UserError("no vessel tree in '" + options.segmentation + "': " +
                     (result.skeletonVoxels == 0 ? std::string("the skeleton is empty")
-                                                : std::string("no skeleton component gave a tree")) +
+                                                : "no skeleton component gave a tree" + an::failureNote(result.report)) +
                     (options.minVoxels > 1 ? " (components below --min-voxels " + std::to_string(options.minVoxels) +
                                                " are dropped)"
                                            : std::string()));

@@ -12,15 +12,49 @@
 #include <itkImageIOBase.h>
 #include <itkImageIOFactory.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace
 {
 constexpr unsigned Dimension = 3;
+
+// Standard error closed while ITK works: some of its readers and writers
+// (MetaImage) print their complaints there themselves, and ours is the one
+// line the user gets.
+class QuietStandardError
+{
+public:
+  QuietStandardError()
+  {
+    std::fflush(stderr);
+    m_saved = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (m_saved >= 0 && null >= 0)
+      ::dup2(null, 2);
+    if (null >= 0)
+      ::close(null);
+  }
+  ~QuietStandardError()
+  {
+    std::fflush(stderr);
+    if (m_saved >= 0)
+    {
+      ::dup2(m_saved, 2);
+      ::close(m_saved);
+    }
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+  int m_saved = -1;
+};
 constexpr std::size_t MaximumExtent = 32767; // voxel coordinates are 16-bit signed
 
 void statOrThrow(const std::string& path)
@@ -35,13 +69,17 @@ void statOrThrow(const std::string& path)
 itk::ImageIOBase::Pointer openImageIO(const std::string& path)
 {
   statOrThrow(path);
-  itk::ImageIOBase::Pointer io =
-    itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::ImageIOFactory::FileModeEnum::ReadMode);
+  itk::ImageIOBase::Pointer io;
+  {
+    QuietStandardError quiet;
+    io = itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::ImageIOFactory::FileModeEnum::ReadMode);
+  }
   if (!io)
     throw UserError("'" + path + "' is not an image in a format we can read (NIfTI, NRRD, MetaImage, ...)");
   io->SetFileName(path);
   try
   {
+    QuietStandardError quiet;
     io->ReadImageInformation();
   }
   catch (const itk::ExceptionObject& e)
@@ -166,6 +204,7 @@ void writeImage(const std::string& path, const ImageGeometry& geometry, const T*
   writer->SetUseCompression(true);
   try
   {
+    QuietStandardError quiet;
     writer->Update();
   }
   catch (const itk::ExceptionObject& e)
@@ -352,6 +391,7 @@ VoxelBuffer ImageFile::readVoxelBuffer(const std::string& path, ImageGeometry& g
   const bool direct = header.format != ImageHeader::Format::Nifti && component != itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE;
   try
   {
+    QuietStandardError quiet;
     if (direct)
     {
       VoxelBuffer voxels(typeOf(component), n, true);
@@ -407,6 +447,10 @@ void ImageFile::checkWritable(const std::string& path)
   if (NiftiFile::handles(path))
     return;
   const std::string ext = extension(path);
+  // A header with its data in a second file cannot be committed as one file.
+  if (singleFileExtension(ext) != ext && !ext.empty())
+    throw UserError("cannot write images named '" + path + "': '" + ext +
+                    "' keeps the voxels in a second file; use '" + singleFileExtension(ext) + "'");
   itk::ImageIOBase::Pointer io =
     itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::ImageIOFactory::FileModeEnum::WriteMode);
   if (!io)

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -358,6 +359,16 @@ void readMeta(const std::string& path, ImageHeader& h)
     const std::string key = lower(trim(line.substr(0, equals)));
     const std::string value = trim(line.substr(equals + 1));
     found = found || key == "ndims" || key == "objecttype";
+    if (key == "ndims")
+    {
+      // ITK's MetaImage reader reads NDims numbers for each later per-axis
+      // field: a count that is not a small positive number makes it loop
+      // (practically) for ever.
+      char* end = nullptr;
+      const long dims = std::strtol(value.c_str(), &end, 10);
+      if (end == value.c_str() || *end != '\0' || dims < 1 || dims > 16)
+        throw UserError("'" + path + "' is not a MetaImage we can read (NDims = " + value + ")");
+    }
     if (key == "dimsize")
       for (double v : numbers(value))
         h.extents.push_back(std::isfinite(v) ? static_cast<long long>(v) : 0);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <cctype>
 #include <cstring>
 #include <thread>
@@ -59,23 +60,31 @@ void swapBytes(unsigned char* data, std::size_t count, int size)
 // Payload cut into blocks compressed independently (one gzip member each).
 constexpr std::size_t BlockSize = 4u << 20;
 
-std::vector<unsigned char> compressBlock(const unsigned char* data, std::size_t size, int level)
+// One gzip member. `scratch` is the worker's output buffer, reused from block
+// to block (never cleared: deflate writes what is kept).
+std::vector<unsigned char> compressBlock(const unsigned char* data, std::size_t size, int level,
+                                         std::unique_ptr<unsigned char[]>& scratch, std::size_t& scratchSize)
 {
   z_stream stream;
   std::memset(&stream, 0, sizeof(stream));
   if (deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::bad_alloc();
-  std::vector<unsigned char> out(deflateBound(&stream, static_cast<uLong>(size)));
+  const std::size_t bound = deflateBound(&stream, static_cast<uLong>(size));
+  if (scratchSize < bound)
+  {
+    scratch.reset(new unsigned char[bound]);
+    scratchSize = bound;
+  }
   stream.next_in = const_cast<unsigned char*>(data);
   stream.avail_in = static_cast<uInt>(size);
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
+  stream.next_out = scratch.get();
+  stream.avail_out = static_cast<uInt>(bound);
   const int result = deflate(&stream, Z_FINISH);
-  out.resize(out.size() - stream.avail_out);
+  const std::size_t produced = bound - stream.avail_out;
   deflateEnd(&stream);
   if (result != Z_STREAM_END)
     throw std::bad_alloc();
-  return out;
+  return std::vector<unsigned char>(scratch.get(), scratch.get() + produced);
 }
 }
 
@@ -128,7 +137,8 @@ void read(const std::string& path, const ImageHeader& h, void* target)
     swapBytes(out, static_cast<std::size_t>(h.voxelCount()), h.bytesPerVoxel);
 }
 
-long long write(const std::string& path, const ImageGeometry& g, Type type, const void* voxels, int level)
+long long write(const std::string& path, const ImageGeometry& g, Type type, const void* voxels, int level,
+                unsigned threadCount)
 {
   nifti_1_header h;
   std::memset(&h, 0, sizeof(h));
@@ -200,10 +210,13 @@ long long write(const std::string& path, const ImageGeometry& g, Type type, cons
   const unsigned char* data = static_cast<const unsigned char*>(voxels);
   const std::size_t blocks = (dataBytes + BlockSize - 1) / BlockSize;
   {
-    const std::vector<unsigned char> header = compressBlock(head, sizeof(head), level);
+    std::unique_ptr<unsigned char[]> scratch;
+    std::size_t scratchSize = 0;
+    const std::vector<unsigned char> header = compressBlock(head, sizeof(head), level, scratch, scratchSize);
     out.append(header.data(), header.size());
   }
-  const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const unsigned threads =
+    threadCount > 0 ? threadCount : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   const std::size_t round = threads * 2;
   for (std::size_t first = 0; first < blocks; first += round)
   {
@@ -214,10 +227,13 @@ long long write(const std::string& path, const ImageGeometry& g, Type type, cons
     auto work = [&] {
       try
       {
+        std::unique_ptr<unsigned char[]> scratch;
+        std::size_t scratchSize = 0;
         for (std::size_t i; (i = next++) < count;)
         {
           const std::size_t offset = (first + i) * BlockSize;
-          compressed[i] = compressBlock(data + offset, std::min(BlockSize, dataBytes - offset), level);
+          compressed[i] =
+            compressBlock(data + offset, std::min(BlockSize, dataBytes - offset), level, scratch, scratchSize);
         }
       }
       catch (const std::bad_alloc&)

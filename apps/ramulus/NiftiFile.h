@@ -34,10 +34,12 @@ enum class Type
   UInt16,
   Float32
 };
-// Writes the image to `path`; `level` is the deflate level for ".nii.gz".
-// Returns the number of bytes written. WriteError on failure.
+// Writes the image to `path`; `level` is the deflate level for ".nii.gz"
+// (zlib's default 6: files as small as a one-stream gzip within a fraction
+// of a percent), compressed on `threads` threads (0: one per core, at most
+// 8). Returns the number of bytes written. WriteError on failure.
 long long write(const std::string& path, const ImageGeometry& geometry, Type type, const void* voxels,
-                int level = 6);
+                int level = 6, unsigned threads = 0);
 }
 
 #endif

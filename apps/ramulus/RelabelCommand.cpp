@@ -17,13 +17,14 @@
 #include <memory>
 #include <set>
 
-namespace
-{
-void checkRule(const std::string& by)
+void RelabelCommand::checkRule(const std::string& by)
 {
   if (by != "segment" && by != "type" && by != "resection")
     throw UserError("--by must be segment, type or resection; got '" + by + "'");
 }
+
+namespace
+{
 
 // The library's rules read one tree; a forest's vessels (unique ids across
 // its trees) get the same labels from one table over all of them.
@@ -53,7 +54,7 @@ private:
 AbstractRelabelingRule* makeRule(const std::string& by, const std::vector<ArVesselTree>& trees,
                                  const std::vector<VesselRow>& vessels)
 {
-  checkRule(by);
+  RelabelCommand::checkRule(by);
   if (trees.size() != 1)
     return new ForestRelabelingRule(vessels, by);
   if (by == "segment")
@@ -86,41 +87,55 @@ void RelabelCommand::relabel(const std::string& idsPath, const std::string& tree
   StagedOutputs outputs;
   outputs.expect(outPath, OutputSet::Kind::Image);
   const std::vector<ArVesselTree> trees = forest::read(treePath);
-  const std::vector<VesselRow> vessels = TerritoryTable::collect(trees);
-  // The rules build a table indexed by vessel id: ids beyond the 16-bit
-  // volume would only make it huge.
-  TerritoryTable::checkIds(vessels, treePath);
-  std::unique_ptr<AbstractRelabelingRule> rule(makeRule(by, trees, vessels));
   ImageGeometry geometry = ImageFile::readGeometry(idsPath);
-  int maximumId = -1;
-  for (const VesselRow& v : vessels)
-    maximumId = std::max(maximumId, v.id);
   LibraryBridge::Descriptor pic = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 16);
   unsigned short* voxels = static_cast<unsigned short*>(pic->data);
-  // Every id is checked against the tree first, so the library's relabeling
-  // never meets an id it has no label for.
   ImageFile::readVoxels(idsPath, geometry, [&](const auto* values) {
     for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
     {
       const float v = values[i];
       if (!(v >= 0.0f && v <= 65535.0f) || v != std::floor(v))
         throw UserError("'" + idsPath + "' is not a vessel-ID volume: it holds the value " + std::to_string(v));
-      if (v > maximumId)
-        throw UserError("'" + idsPath + "' holds vessel id " + std::to_string(static_cast<long>(v)) +
-                        ", but the largest id in '" + treePath + "' is " + std::to_string(maximumId));
       voxels[i] = static_cast<unsigned short>(v);
     }
   });
+  const std::vector<Label> labels = relabelInMemory(trees, by, pic.get(), idsPath, treePath);
+  ImageFile::write(outputs.add(outPath), geometry, voxels);
+  outputs.addColourTables(outPath, labels);
+  std::vector<std::string> written;
+  outputs.commitAll(written);
+}
+
+std::vector<Label> RelabelCommand::relabelInMemory(const std::vector<ArVesselTree>& trees, const std::string& by,
+                                                   zorvIpPicDescriptor* ids, const std::string& idsName,
+                                                   const std::string& treeName)
+{
+  const std::vector<VesselRow> vessels = TerritoryTable::collect(trees);
+  // The rules build a table indexed by vessel id: ids beyond the 16-bit
+  // volume would only make it huge.
+  TerritoryTable::checkIds(vessels, treeName);
+  std::unique_ptr<AbstractRelabelingRule> rule(makeRule(by, trees, vessels));
+  int maximumId = -1;
+  for (const VesselRow& v : vessels)
+    maximumId = std::max(maximumId, v.id);
+  unsigned short* voxels = static_cast<unsigned short*>(ids->data);
+  const std::size_t n = std::size_t(ids->n[0]) * ids->n[1] * ids->n[2];
+  // Every id is checked against the tree first, so the library's relabeling
+  // never meets an id it has no label for.
+  for (std::size_t i = 0; i < n; ++i)
+    if (voxels[i] > maximumId)
+      throw UserError("'" + idsName + "' holds vessel id " + std::to_string(voxels[i]) + ", but the largest id in '" +
+                      treeName + "' is " + std::to_string(maximumId));
   try
   {
-    VesselIDRelabeling::relabel(pic.get(), rule.get(), false);
+    VesselIDRelabeling::relabel(ids, rule.get(), false);
   }
   catch (const std::runtime_error& e)
   {
     throw UserError(std::string("relabeling failed: ") + e.what());
   }
   std::set<unsigned> present;
-  for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
+  for (std::size_t i = 0; i < n; ++i)
   {
     // Segments as the segment map numbers them (0: none); see TerritoryTable.
     if (by == "segment" && voxels[i])
@@ -137,10 +152,7 @@ void RelabelCommand::relabel(const std::string& idsPath, const std::string& tree
     else
       labels.push_back({value, vesselcodes::resectionName(static_cast<int>(value))});
   }
-  ImageFile::write(outputs.add(outPath), geometry, voxels);
-  outputs.addColourTables(outPath, labels);
-  std::vector<std::string> written;
-  outputs.commitAll(written);
+  return labels;
 }
 
 int RelabelCommand::run(int argc, char** argv)

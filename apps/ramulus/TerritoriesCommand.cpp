@@ -13,6 +13,7 @@
 #include <Ramulus/Ramulus.h>
 
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -117,7 +118,6 @@ const char* TerritoriesCommand::help()
 TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, Progress& progress,
                                                        StageTimes& times)
 {
-  Result result;
   times.start("read");
   // Outputs checked before any work; their folders are locked while we run.
   StagedOutputs outputs;
@@ -131,8 +131,6 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
     outputs.expect(options.outCutDistance, OutputSet::Kind::Image);
   outputs.expect(options.outTable.empty() ? withSuffix(options.outIds, "", ".csv") : options.outTable);
   std::vector<ArVesselTree> trees = forest::read(options.tree);
-  result.vessels = TerritoryTable::collect(trees);
-  TerritoryTable::checkIds(result.vessels, options.tree);
 
   Affine registration;
   if (!options.transform.empty())
@@ -140,8 +138,65 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
   ImageGeometry geometry = ImageFile::readGeometry(options.tissue);
   const ImageGeometry treeGeometry =
     TreePlacement::sourceGeometry(options.tree, geometry, options.sameGrid, "--same-grid");
-  const Affine placement =
-    TreePlacement::treeToTarget(treeGeometry, geometry, options.transform.empty() ? nullptr : &registration);
+
+  LibraryBridge::Descriptor tissuePic = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 8);
+  ImageFile::readVoxels(options.tissue, geometry, [&](const auto* values) {
+    unsigned char* t = static_cast<unsigned char*>(tissuePic->data);
+    for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
+      t[i] = values[i] != 0.0f ? 1 : 0;
+  });
+
+  Result result;
+  computeInMemory(options, trees, treeGeometry, options.transform.empty() ? nullptr : &registration,
+                  std::move(tissuePic), geometry, progress, times, [&](const Volumes& v) {
+    times.start("write");
+    result = v.result;
+    ImageFile::write(outputs.add(options.outIds), geometry, v.ids);
+    outputs.addColourTables(options.outIds, idLabels(result.vessels));
+    if (!options.outDistance.empty())
+      ImageFile::write(outputs.add(options.outDistance), geometry, v.distance);
+    if (!v.cutMask.empty())
+    {
+      const std::string path = options.outCut.empty() ? withSuffix(options.outIds, "_cut_mask", "") : options.outCut;
+      ImageFile::write(outputs.add(path), geometry, v.cutMask.data());
+      std::string listed;
+      for (long id : options.cut)
+        listed += (listed.empty() ? "" : ",") + std::to_string(id);
+      outputs.addColourTables(path, {{1, "territory of vessels " + listed + " and their subtrees"}});
+      if (!options.outCutDistance.empty())
+      {
+        std::vector<float> distance(geometry.voxelCount(), -1.0f);
+        for (std::size_t i = 0; i < distance.size(); ++i)
+          if (v.cutMask[i])
+            distance[i] = v.distance[i];
+        ImageFile::write(outputs.add(options.outCutDistance), geometry, distance.data());
+      }
+    }
+    outputs.addText(options.outTable.empty() ? withSuffix(options.outIds, "", ".csv") : options.outTable,
+                    tableOf(options, result));
+  });
+  outputs.commitAll(result.written);
+  times.stop();
+  return result;
+}
+
+std::string TerritoriesCommand::tableOf(const Options& options, const Result& result)
+{
+  const std::vector<int> cutList(options.cut.begin(), options.cut.end());
+  return TerritoryTable::csv(result.vessels, result.tissueVoxels, result.voxelMl, cutList, result.cutVoxels);
+}
+
+void TerritoriesCommand::computeInMemory(const Options& options, const std::vector<ArVesselTree>& trees,
+                                         const ImageGeometry& treeGeometry, const Affine* registration,
+                                         LibraryBridge::Descriptor tissuePic, const ImageGeometry& geometry,
+                                         Progress& progress, StageTimes& times,
+                                         const std::function<void(const Volumes&)>& consume)
+{
+  Volumes volumes;
+  Result& result = volumes.result;
+  result.vessels = TerritoryTable::collect(trees);
+  TerritoryTable::checkIds(result.vessels, options.tree);
+  const Affine placement = TreePlacement::treeToTarget(treeGeometry, geometry, registration);
 
   std::unique_ptr<AbstractVesselTreeSampler> sampler(new forest::Sampler(makeSampler(options.system), trees));
   std::set<int> cutIds;
@@ -157,12 +212,11 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
       cutIds.insert(v.id);
   }
 
-  LibraryBridge::Descriptor tissuePic = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 8);
-  ImageFile::readVoxels(options.tissue, geometry, [&](const auto* values) {
-    unsigned char* t = static_cast<unsigned char*>(tissuePic->data);
+  {
+    const unsigned char* t = static_cast<const unsigned char*>(tissuePic->data);
     for (std::size_t i = 0; i < geometry.voxelCount(); ++i)
-      result.tissueVoxels += t[i] = values[i] != 0.0f ? 1 : 0;
-  });
+      result.tissueVoxels += t[i] != 0;
+  }
   if (result.tissueVoxels == 0)
     throw UserError("the tissue mask '" + options.tissue + "' holds no tissue voxels");
   result.voxelMl = geometry.voxelVolumeMl();
@@ -184,7 +238,7 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
       why << "only " << percent << " % of the " << result.samples << " centre-line samples lie on tissue voxels of '"
           << options.tissue << "' (at least " << options.minInsidePercent
           << " % needed, --min-inside): the tree is not placed in this mask; check the tree's geometry file"
-          << (options.transform.empty() ? "" : " and --transform");
+          << (registration ? " and --transform" : "");
       throw UserError(why.str());
     }
   }
@@ -196,7 +250,7 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
   SuppliedTissueClassifier classifier(tissue, trees.front());
   classifier.setVesselTreeSampler(sampler.release());
   classifier.setVesselElementTransform(placement.m);
-  const bool wantDistance = !options.outDistance.empty() || !options.outCutDistance.empty();
+  const bool wantDistance = options.wantDistance || !options.outDistance.empty() || !options.outCutDistance.empty();
   classifier.setCalculateDistanceVolume(wantDistance);
   classifier.setThreads(options.threads);
   classifier.setProgressFunction([&progress](double done) { progress.setFraction(done); });
@@ -208,59 +262,32 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
     classifier.computeSuppliedTissue();
   }
 
-  times.start("write");
   ThreeDPicAccessor<unsigned short>* ids = classifier.getVesselIDVolume();
-  const unsigned short* idVoxels = static_cast<const unsigned short*>(ids->getPic()->data);
+  volumes.ids = static_cast<const unsigned short*>(ids->getPic()->data);
   const unsigned char* tissueVoxels = static_cast<const unsigned char*>(tissue->getPic()->data);
   const std::size_t n = geometry.voxelCount();
-  std::vector<std::uint8_t> cutMask(cutIds.empty() ? 0 : n, 0);
+  volumes.cutMask.assign(cutIds.empty() ? 0 : n, 0);
   for (std::size_t i = 0; i < n; ++i)
     if (tissueVoxels[i])
     {
-      ++result.voxelsPerId[idVoxels[i]];
-      if (!cutMask.empty() && cutIds.count(idVoxels[i]))
+      ++result.voxelsPerId[volumes.ids[i]];
+      if (!volumes.cutMask.empty() && cutIds.count(volumes.ids[i]))
       {
-        cutMask[i] = 1;
+        volumes.cutMask[i] = 1;
         ++result.cutVoxels;
       }
     }
   TerritoryTable::fillVolumes(result.vessels, result.voxelsPerId);
-
-  ImageFile::write(outputs.add(options.outIds), geometry, idVoxels);
-  outputs.addColourTables(options.outIds, idLabels(result.vessels));
-  if (!options.outDistance.empty())
+  if (wantDistance)
   {
     // -1 off the tissue: 0 is the distance on a centre-line.
     float* distance = static_cast<float*>(classifier.getDistanceVolume()->getPic()->data);
     for (std::size_t i = 0; i < n; ++i)
       if (!tissueVoxels[i])
         distance[i] = -1.0f;
-    ImageFile::write(outputs.add(options.outDistance), geometry, distance);
+    volumes.distance = distance;
   }
-  if (!cutIds.empty())
-  {
-    const std::string path = options.outCut.empty() ? withSuffix(options.outIds, "_cut_mask", "") : options.outCut;
-    ImageFile::write(outputs.add(path), geometry, cutMask.data());
-    std::string listed;
-    for (long id : options.cut)
-      listed += (listed.empty() ? "" : ",") + std::to_string(id);
-    outputs.addColourTables(path, {{1, "territory of vessels " + listed + " and their subtrees"}});
-    if (!options.outCutDistance.empty())
-    {
-      std::vector<float> distance(n, -1.0f);
-      const float* all = static_cast<const float*>(classifier.getDistanceVolume()->getPic()->data);
-      for (std::size_t i = 0; i < n; ++i)
-        if (cutMask[i])
-          distance[i] = all[i];
-      ImageFile::write(outputs.add(options.outCutDistance), geometry, distance.data());
-    }
-  }
-  std::vector<int> cutList(options.cut.begin(), options.cut.end());
-  outputs.addText(options.outTable.empty() ? withSuffix(options.outIds, "", ".csv") : options.outTable,
-                  TerritoryTable::csv(result.vessels, result.tissueVoxels, result.voxelMl, cutList, result.cutVoxels));
-  outputs.commitAll(result.written);
-  times.stop();
-  return result;
+  consume(volumes);
 }
 
 void TerritoriesCommand::printSummary(const Result& r, std::ostream& out)

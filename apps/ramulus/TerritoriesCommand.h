@@ -1,9 +1,14 @@
 #ifndef RAMULUS_APP_TERRITORIESCOMMAND_H
 #define RAMULUS_APP_TERRITORIESCOMMAND_H
 
+#include "ImageGeometry.h"
+#include "LibraryBridge.h"
 #include "StageTimes.h"
 #include "TerritoryTable.h"
+#include "TreePlacement.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +38,7 @@ public:
     std::string outCutDistance; // optional distances within it
     bool quiet = false;
     unsigned threads = 0; // 0: one per core
+    bool wantDistance = false; // compute distances even without a distance output
   };
 
   struct Result
@@ -49,7 +55,27 @@ public:
 
   static const char* help();
   static int run(int argc, char** argv);
+  // The whole command: read the tree and the mask, compute, write.
   static Result compute(const Options& options, Progress& progress, StageTimes& times);
+
+  // The computation on a forest and a 0/1 tissue mask in memory (the Python
+  // package calls it too). `consume` sees the volumes while they live: the
+  // vessel ids, the distances (-1 off the tissue; null unless asked for by
+  // wantDistance or a distance output) and the cut mask (empty without --cut).
+  // UserError for input the command refuses.
+  struct Volumes
+  {
+    Result result;
+    const unsigned short* ids = nullptr;
+    const float* distance = nullptr;
+    std::vector<std::uint8_t> cutMask;
+  };
+  static void computeInMemory(const Options& options, const std::vector<ArVesselTree>& trees,
+                              const ImageGeometry& treeGeometry, const Affine* registration,
+                              LibraryBridge::Descriptor tissueMask, const ImageGeometry& tissueGeometry,
+                              Progress& progress, StageTimes& times, const std::function<void(const Volumes&)>& consume);
+  // The territory table (CSV) of a result.
+  static std::string tableOf(const Options& options, const Result& result);
   static void printSummary(const Result& result, std::ostream& out);
 };
 

@@ -42,7 +42,11 @@ CASES = {
     "cavities": ("cavities", ["--cavities", "10"]),
     "gaps": ("gaps", ["--gaps", "5"]),
     "systems": ("two labelled systems, touching", ["--systems"]),
+    "touching": ("touching vessels and loops", ["--contacts", "3", "--loops", "3"]),
+    "thin": ("thin vessels under partial volume", ["--partial-volume", "--min-radius", "0.5"]),
 }
+# Cases measured on the first seed only (beyond the targets, kept short).
+FIRST_SEED_ONLY = {"touching", "thin"}
 SPACINGS = {"iso": (1.0, 1.0, 1.0), "aniso": (0.8, 0.8, 1.6)}
 SYSTEMS = "portal=1,hepatic=2"
 
@@ -155,7 +159,7 @@ def main():
     os.makedirs(args.work, exist_ok=True)
     report = {"load_start": load(), "size": args.size, "seeds": seeds}
     jobs = [(args.ramulus, args.work, c, s, seed, args.size, help_text) for c in cases for s in spacings
-            for seed in seeds]
+            for seed in (seeds[:1] if c in FIRST_SEED_ONLY else seeds)]
     started = time.perf_counter()
     with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         report["cases"] = list(pool.map(run_case, jobs))

@@ -36,6 +36,8 @@ Definitions (tol(r) = max(r, largest voxel size) for a vessel of radius r):
                               next to them
   systems                     per labelled system, the TLD counted with the
                               result samples of that system's type only
+  cycles                      (ours) vessels with a cyclic_id, beside the
+                              cycles the phantom's bridges close
   dangling cycle references   (ours) rows of vessels.csv whose cyclic_id names
                               no vessel of the file, and such cycles in the
                               SWC header
@@ -248,6 +250,26 @@ def evaluate(truth, graph, mask, step=None, csv_rows=None, swc_path=None, compon
             else:
                 systems[name] = 0.0
         out["systems_tld"] = systems
+
+    # Cycles the phantom's bridges close: each bridge is an edge between two
+    # trees (a loop one from a tree to itself); cycles = edges - trees +
+    # connected groups of trees.
+    trees = sorted({b["tree"] for b in truth.branches})
+    group = {t: t for t in trees}
+
+    def root(t):
+        while group[t] != t:
+            t = group[t]
+        return t
+
+    bridges = truth.degradations.get("contacts", [])
+    if truth.degradations.get("label_systems"):
+        # Analysed per label, a bridge between two systems closes nothing.
+        bridges = [c for c in bridges if c["kind"] == "loop"]
+    for c in bridges:
+        a, b = (truth.branches[i]["tree"] for i in c["branches"])
+        group[root(a)] = root(b)
+    out["truth_cycles"] = len(bridges) - len(trees) + len({root(t) for t in trees})
 
     # Cycle references (our outputs only).
     if csv_rows is not None:

@@ -89,6 +89,9 @@ def case_table(results):
                 cells.append("n/a" if not values else "%s (worst %s)" % (fmt(mean(values)), fmt(min(values)))
                              if len(values) > 1 else fmt(values[0]))
             lines.append("| %s system: length detected with its own type | %s | %s |" % (name, cells[0], cells[1]))
+    if any(r.get("ours", {}).get("truth_cycles") for r in results):
+        lines.append("| cycles: vessels with a cyclic_id / closed by the phantom's bridges (all seeds) | %s / %s | |" % (
+            fmt(total(results, "ours", "cycles")), fmt(total(results, "ours", "truth_cycles"))))
     dangling = total(results, "ours", "dangling_cycle_references")
     swc = total(results, "ours", "dangling_swc_cycles")
     lines.append("| dangling cycle references, vessels.csv / SWC (all seeds) | %s / %s | (none: no cycle ids) |" % (
@@ -182,7 +185,9 @@ def section(report):
             out.append("")
             command = next((r.get("our_command") for r in results if r.get("our_command")), "")
             phantom_options = " ".join(evaluate.CASES[case][1]) or "(none)"
-            out.append("### %s, %s" % (evaluate.CASES[case][0], SPACING_TITLES[spacing]))
+            seeds = "" if len(results) == len(report["seeds"]) else " (seed %s)" % ", ".join(
+                str(r["seed"]) for r in results)
+            out.append("### %s, %s%s" % (evaluate.CASES[case][0], SPACING_TITLES[spacing], seeds))
             out.append("")
             out.append("Phantom: `ramulus phantom %s`; ours: `%s`." % (phantom_options, command))
             out.append("")

@@ -2,11 +2,11 @@
 
 #include "zorvPngReader.h"
 #include "zorvPointSetReader.h"
+#include "zorvStlReader.h"
 
 #include <vtkCellArray.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
-#include <vtkSTLReader.h>
 #include <vtkSTLWriter.h>
 #include <vtkSmartPointer.h>
 #include <vtkTriangleFilter.h>
@@ -15,15 +15,6 @@
 
 namespace zorv
 {
-namespace
-{
-bool isReadableFile(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return static_cast<bool>(in);
-}
-} // namespace
-
 Image::Pointer IOUtil::LoadImage(const std::string& path)
 {
   // libpng directly: VTK's PNG reader crashes on a truncated file.
@@ -37,20 +28,9 @@ Image::Pointer IOUtil::LoadImage(const std::string& path, std::string* error)
 
 Surface::Pointer IOUtil::LoadSurface(const std::string& path)
 {
-  if (!isReadableFile(path))
+  vtkSmartPointer<vtkPolyData> polyData = ReadStlPolyData(path);
+  if (!polyData)
     return nullptr;
-  vtkNew<vtkSTLReader> reader;
-  reader->SetFileName(path.c_str());
-  // A broken file must not print VTK error windows or lines.
-  const int warnings = vtkObject::GetGlobalWarningDisplay();
-  vtkObject::GlobalWarningDisplayOff();
-  reader->Update();
-  vtkObject::SetGlobalWarningDisplay(warnings);
-  vtkPolyData* output = reader->GetOutput();
-  if (reader->GetErrorCode() != 0 || !output || output->GetNumberOfCells() == 0)
-    return nullptr;
-  vtkSmartPointer<vtkPolyData> polyData = vtkSmartPointer<vtkPolyData>::New();
-  polyData->ShallowCopy(output);
   Surface::Pointer surface = Surface::New();
   surface->SetVtkPolyData(polyData);
   return surface;

@@ -11,16 +11,14 @@
 // are held as 8-bit or 16-bit values (one or two bytes each).
 
 #include "zorvImage.h"
+#include "zorvPngDecode.h"
 
 #include <cstddef>
 #include <string>
 
 namespace zorv
 {
-/// The largest decoded PNG accepted: 512 MiB of samples (e.g. 23170^2 grey
-/// pixels at 8 bits).
-constexpr std::size_t MaxPngSampleBytes = std::size_t(512) << 20;
-
+// (MaxPngSampleBytes, the size limit, is in zorvPngDecode.h.)
 Image::Pointer ReadPngImage(const std::string& path);
 /// The same; when the result is null, `error` (if not null) tells why, e.g.
 /// "not a PNG file" or "30000 x 30000 pixels exceed the size limit".

@@ -25,7 +25,7 @@ import numpy as _np
 from . import _ramulus
 from ._forest import Forest, Tree, Vessel
 
-__all__ = ["Skeleton", "skeletonize", "analyze", "phantom", "Forest", "Tree", "Vessel", "RamulusError"]
+__all__ = ["Skeleton", "Territories", "skeletonize", "analyze", "territories", "relabel", "phantom", "Forest", "Tree", "Vessel", "RamulusError"]
 
 #: Raised for input the analysis refuses (a subclass of ValueError; its text
 #: is the one the ramulus tool prints).
@@ -166,17 +166,107 @@ def analyze(volume, spacing=(1.0, 1.0, 1.0), *, axes="zyx", origin=(0.0, 0.0, 0.
     return Forest._from_native(native)
 
 
-def phantom(size=128, seed=1, *, trees=2, spacing=(1.0, 1.0, 1.0), tissue=True, axes="zyx"):
-    """A synthetic vessel phantom with exact ground truth.
+@_dataclass(frozen=True)
+class Territories:
+    """The vascular territories of a forest in a tissue mask (as `ramulus territories` computes them).
 
-    Returns a dict: "vessels" (uint8 volume, 1 inside a tube), "tissue"
-    (uint8 liver-like mask holding every tree, or None), "branches" (list of
-    dicts: id, parent, tree, generation, radius in mm, children, points as an
-    (N, 3) float32 array of physical positions in mm, length in mm) and
-    "spacing". The same size, seed and trees give the same phantom as
-    ``ramulus phantom``.
+    ids: uint16 volume, the id of the vessel supplying each tissue voxel, 0 off the tissue.
+    distance: float32 volume of the distance in mm to the nearest centre-line sample, -1 off the
+        tissue (None unless asked for).
+    cut_mask: uint8 volume, 1 in the territory of the `cut` vessels and their subtrees (or None).
+    table: the territory table, one dict per row (row: vessel, system, segment, resection,
+        tissue or cut; id, parent, tree, type, segment, resection, own_ml, subtree_ml,
+        share_percent), the rows of the tool's CSV; table_csv: that CSV text.
+    tissue_ml, samples (centre-line samples of the chosen system), samples_inside (those on
+    tissue voxels).
     """
-    return _ramulus.phantom(int(size), int(seed), int(trees), spacing, bool(tissue), axes)
+
+    ids: _np.ndarray
+    distance: object
+    cut_mask: object
+    table: list
+    table_csv: str
+    tissue_ml: float
+    samples: int
+    samples_inside: int
+
+
+def _table_rows(text):
+    import csv
+    import io
+
+    rows = []
+    for row in csv.DictReader(io.StringIO(text)):
+        for key in ("own_ml", "subtree_ml", "share_percent"):
+            row[key] = float(row[key]) if row[key] else None
+        for key in ("id", "parent", "tree", "segment"):
+            if row[key] and row[key].lstrip("-").isdigit():
+                row[key] = int(row[key])
+        rows.append(row)
+    return rows
+
+
+def territories(tissue, forest, *, system="all", spacing=None, origin=None, direction=None, axes="zyx",
+                transform=None, min_inside=50.0, cut=(), threads=0, distance=True):
+    """Assign every tissue voxel to the vessel of its nearest centre-line sample.
+
+    tissue: 3-D mask, non-zero is tissue. forest: a Forest from ramulus.analyze.
+    system: which vessels supply tissue: "all", "portal", "hepatic", "defined-portal",
+        "defined-hepatic" (defined: annotated with a segment).
+    spacing, origin, direction: the mask's geometry ((x, y, z) mm, ITK's direction); None (the
+        default) means the forest's own grid. The forest is placed into the mask by both
+        geometries, so a mask in another grid works; transform: a 4 x 4 registration matrix
+        from the forest's physical space to the mask's, for masks from another scan.
+    min_inside: refuse (RamulusError) unless this percentage of the centre-line samples lies
+        on tissue voxels. cut: vessel ids whose territory with their subtrees is also given as
+        a mask. threads: 0 uses every core. distance: also compute the distance volume.
+
+    Returns Territories.
+    """
+    native = _ramulus.territories(_as_array(tissue, "tissue"), forest._native, str(system), spacing, origin,
+                                  direction, axes, transform, float(min_inside), [int(i) for i in cut],
+                                  int(threads), bool(distance))
+    return Territories(ids=native["ids"], distance=native["distance"], cut_mask=native["cut_mask"],
+                       table=_table_rows(native["table_csv"]), table_csv=native["table_csv"],
+                       tissue_ml=native["tissue_voxels"] * native["voxel_ml"], samples=native["samples"],
+                       samples_inside=native["samples_inside"])
+
+
+def relabel(ids, forest, *, by, axes="zyx"):
+    """Map a vessel-ID volume through the forest, as `ramulus relabel` does.
+
+    by: "segment" (the segment map label the vessel was annotated with, 0 for none), "type"
+        (vessel type + 1: 2 hepatic, 3 portal) or "resection" (1 undefined, 2 kept, 3 resected).
+    Voxels with id 0 stay 0. Returns a new uint16 volume; ids is not changed.
+    """
+    return _ramulus.relabel(_as_array(ids, "ids"), forest._native, str(by), axes)
+
+
+def phantom(size=128, seed=1, *, trees=2, spacing=(1.0, 1.0, 1.0), tissue=True, axes="zyx",
+            surface_flips=0.0, cavities=0, gaps=0, gap_width=0.0, contacts=None, loops=0, partial_volume=False,
+            label_systems=False, min_radius=0.0):
+    """A synthetic vessel phantom with exact ground truth, as ``ramulus phantom`` draws it.
+
+    The degradations of real segmentations, each recorded in the ground truth:
+    surface_flips (probability that a surface voxel changes side), cavities (enclosed holes in
+    thick vessels), gaps (cuts across vessels, gap_width mm wide; 0 picks twice the largest voxel
+    size), contacts (bridges between trees; default 3 with label_systems, so that the systems
+    touch, else 0), loops (bridges within a tree), partial_volume
+    (thin vessels kept where half a voxel lies inside), label_systems (vessel voxels hold their
+    tree's label 1, 2, ... instead of 1). min_radius: grow branches down to this radius in mm
+    (0: 0.525 voxel diagonals).
+
+    Returns a dict: "vessels" (uint8 volume), "tissue" (uint8 liver-like mask holding every
+    tree, or None), "branches" (list of dicts: id, parent, tree, generation, radius in mm,
+    children, points as an (N, 3) float32 array of positions in mm, length in mm), "spacing"
+    and "ground_truth" (the generator's JSON ground truth with the degradations, as a dict).
+    """
+    degradations = {"surface_flips": float(surface_flips), "cavities": int(cavities), "gaps": int(gaps),
+                    "gap_width": float(gap_width),
+                    "contacts": (3 if label_systems else 0) if contacts is None else int(contacts), "loops": int(loops),
+                    "partial_volume": bool(partial_volume), "label_systems": bool(label_systems),
+                    "min_radius": float(min_radius)}
+    return _ramulus.phantom(int(size), int(seed), int(trees), spacing, bool(tissue), axes, degradations)
 
 
 def _as_array(value, what):

@@ -13,6 +13,8 @@
 #include "LibraryBridge.h"
 #include "OutputSet.h"
 #include "Progress.h"
+#include "RelabelCommand.h"
+#include "TerritoriesCommand.h"
 #include "StageTimes.h"
 #include "UserError.h"
 #include "VesselPhantom.h"
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 
 namespace py = pybind11;
@@ -115,7 +118,7 @@ py::dict branchToDict(const phantom::Branch& b)
 }
 
 py::dict makePhantom(unsigned size, std::uint64_t seed, unsigned trees, const py::object& spacing, bool tissue,
-                     const std::string& axesName)
+                     const std::string& axesName, const py::dict& degradations)
 {
   const Axes axes = parseAxes(axesName);
   if (size < 8 || size > 4096)
@@ -131,6 +134,22 @@ py::dict makePhantom(unsigned size, std::uint64_t seed, unsigned trees, const py
   parameters.seed = seed;
   parameters.trees = trees;
   parameters.tissue = tissue;
+  phantom::Degradations& d = parameters.degradations;
+  d.partialVolume = degradations["partial_volume"].cast<bool>();
+  d.contacts = degradations["contacts"].cast<unsigned>();
+  d.loops = degradations["loops"].cast<unsigned>();
+  d.cavities = degradations["cavities"].cast<unsigned>();
+  d.gaps = degradations["gaps"].cast<unsigned>();
+  d.gapWidth = degradations["gap_width"].cast<float>();
+  d.surfaceFlips = degradations["surface_flips"].cast<float>();
+  d.labelSystems = degradations["label_systems"].cast<bool>();
+  parameters.minRadius = degradations["min_radius"].cast<float>();
+  if (!(parameters.minRadius >= 0.0f) || !std::isfinite(parameters.minRadius))
+    throw py::value_error("min_radius must be a finite radius of 0 (automatic) or more");
+  if (!(d.surfaceFlips >= 0.0f && d.surfaceFlips <= 1.0f))
+    throw py::value_error("surface_flips must be a probability from 0 to 1");
+  if (!(d.gapWidth >= 0.0f) || !std::isfinite(d.gapWidth))
+    throw py::value_error("gap_width must be a finite width of 0 (automatic) or more");
   phantom::Phantom p;
   {
     py::gil_scoped_release released;
@@ -145,6 +164,9 @@ py::dict makePhantom(unsigned size, std::uint64_t seed, unsigned trees, const py
     branches.append(branchToDict(b));
   result["branches"] = branches;
   result["spacing"] = py::make_tuple(s[0], s[1], s[2]);
+  std::ostringstream truth;
+  phantom::writeGroundTruthJson(p, truth);
+  result["ground_truth"] = py::module_::import("json").attr("loads")(truth.str());
   return result;
 }
 // The result of an analysis as the tool holds it before writing: the forest,
@@ -343,6 +365,120 @@ void writeForestFiles(NativeForest& forest, const std::string& folder)
                                  ? std::string("numpy array") : forest.result.treeFile, ".nii.gz", outputs);
   outputs.commit();
 }
+// The geometry of a volume given with the forest: the caller's spacing,
+// origin and direction, or the forest's own grid when spacing is None.
+ImageGeometry volumeGeometry(const NativeForest& forest, const Extent& e, const py::object& spacing,
+                             const py::object& origin, const py::object& direction, const char* what)
+{
+  if (spacing.is_none())
+  {
+    const ImageGeometry& g = forest.result.geometry;
+    if (g.size[0] != e.x || g.size[1] != e.y || g.size[2] != e.z)
+      throw py::value_error(std::string(what) + " has " + std::to_string(e.x) + " x " + std::to_string(e.y) + " x " +
+                            std::to_string(e.z) + " voxels, the forest's segmentation " + std::to_string(g.size[0]) +
+                            " x " + std::to_string(g.size[1]) + " x " + std::to_string(g.size[2]) +
+                            ": give its spacing (and origin, direction) to place the forest in it");
+    return g;
+  }
+  return geometryOf(e, readTriple(spacing, "spacing", true),
+                    origin.is_none() ? std::array<double, 3>{{0, 0, 0}} : readTriple(origin, "origin", false),
+                    readDirection(direction));
+}
+
+py::dict territories(const py::array& tissue, const NativeForest& forest, const std::string& system,
+                     const py::object& spacing, const py::object& origin, const py::object& direction,
+                     const std::string& axesName, const py::object& transform, double minInside,
+                     const std::vector<long>& cut, unsigned threads, bool distance)
+{
+  const Axes axes = parseAxes(axesName);
+  const Extent e = extentOf(tissue, axes, "tissue");
+  const ImageGeometry geometry = volumeGeometry(forest, e, spacing, origin, direction, "tissue");
+  if (!(minInside >= 0.0 && minInside <= 100.0))
+    throw py::value_error("min_inside must be a percentage from 0 to 100");
+  TerritoriesCommand::Options options;
+  options.tissue = "tissue array";
+  options.tree = "forest";
+  options.system = system;
+  options.minInsidePercent = minInside;
+  options.cut = cut;
+  options.threads = threads;
+  options.wantDistance = distance;
+  Affine registration;
+  const bool hasRegistration = !transform.is_none();
+  if (hasRegistration)
+  {
+    py::array_t<double, py::array::c_style | py::array::forcecast> m =
+      py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(transform);
+    if (!m || m.ndim() != 2 || m.shape(0) != 4 || m.shape(1) != 4)
+      throw py::value_error("transform must be a 4 x 4 matrix (physical mm of the forest's image to the tissue's)");
+    for (int i = 0; i < 16; ++i)
+    {
+      registration.m[i / 4][i % 4] = m.data()[i];
+      if (!std::isfinite(registration.m[i / 4][i % 4]))
+        throw py::value_error("transform must hold finite numbers");
+    }
+  }
+  LibraryBridge::Descriptor mask = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 8);
+  readMask(tissue, axes, "tissue", static_cast<std::uint8_t*>(mask->data));
+
+  std::vector<std::uint16_t> ids;
+  std::vector<float> distances;
+  std::vector<std::uint8_t> cutMask;
+  TerritoriesCommand::Result result;
+  std::string table;
+  {
+    py::gil_scoped_release released;
+    Progress progress(false);
+    StageTimes times;
+    TerritoriesCommand::computeInMemory(
+      options, forest.result.trees, forest.result.geometry, hasRegistration ? &registration : nullptr,
+      std::move(mask), geometry, progress, times, [&](const TerritoriesCommand::Volumes& v) {
+        ids.assign(v.ids, v.ids + e.count());
+        if (v.distance)
+          distances.assign(v.distance, v.distance + e.count());
+        cutMask = v.cutMask;
+        result = v.result;
+      });
+    table = TerritoriesCommand::tableOf(options, result);
+  }
+  py::dict d;
+  d["ids"] = volumeFromVector(std::move(ids), e, axes);
+  d["distance"] = distance ? py::object(volumeFromVector(std::move(distances), e, axes)) : py::object(py::none());
+  d["cut_mask"] = cut.empty() ? py::object(py::none()) : py::object(volumeFromVector(std::move(cutMask), e, axes));
+  d["table_csv"] = table;
+  d["tissue_voxels"] = result.tissueVoxels;
+  d["voxel_ml"] = result.voxelMl;
+  d["samples"] = result.samples;
+  d["samples_inside"] = result.samplesInside;
+  return d;
+}
+
+py::array relabel(const py::array& ids, const NativeForest& forest, const std::string& by,
+                  const std::string& axesName)
+{
+  const Axes axes = parseAxes(axesName);
+  const Extent e = extentOf(ids, axes, "ids");
+  RelabelCommand::checkRule(by);
+  std::vector<std::int32_t> values(e.count());
+  readLabels(ids, axes, "ids", values.data());
+  ImageGeometry geometry;
+  geometry.size = {e.x, e.y, e.z};
+  LibraryBridge::Descriptor pic = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 16);
+  auto* voxels = static_cast<std::uint16_t*>(pic->data);
+  for (std::size_t i = 0; i < values.size(); ++i)
+  {
+    if (values[i] > 65535)
+      throw py::value_error("ids is not a vessel-ID volume: it holds the value " + std::to_string(values[i]));
+    voxels[i] = static_cast<std::uint16_t>(values[i]);
+  }
+  std::vector<std::int32_t>().swap(values);
+  {
+    py::gil_scoped_release released;
+    RelabelCommand::relabelInMemory(forest.result.trees, by, pic.get(), "ids", "forest");
+  }
+  std::vector<std::uint16_t> out(voxels, voxels + e.count());
+  return volumeFromVector(std::move(out), e, axes);
+}
 } // namespace
 
 PYBIND11_MODULE(_ramulus, m)
@@ -373,6 +509,10 @@ PYBIND11_MODULE(_ramulus, m)
     });
   m.def("analyze", &analyze, py::arg("volume"), py::arg("spacing"), py::arg("origin"), py::arg("direction"),
         py::arg("axes"), py::arg("settings"));
+  m.def("territories", &territories, py::arg("tissue"), py::arg("forest"), py::arg("system"), py::arg("spacing"),
+        py::arg("origin"), py::arg("direction"), py::arg("axes"), py::arg("transform"), py::arg("min_inside"),
+        py::arg("cut"), py::arg("threads"), py::arg("distance"));
+  m.def("relabel", &relabel, py::arg("ids"), py::arg("forest"), py::arg("by"), py::arg("axes"));
   m.def("phantom", &makePhantom, py::arg("size"), py::arg("seed"), py::arg("trees"), py::arg("spacing"),
-        py::arg("tissue"), py::arg("axes"));
+        py::arg("tissue"), py::arg("axes"), py::arg("degradations"));
 }

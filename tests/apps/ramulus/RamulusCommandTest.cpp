@@ -86,6 +86,13 @@ const BadInputCase badInputs[] = {
      return analyzeOf("@/long.nrrd");
    },
    "ramulus analyze: '@/long.nrrd' has an extent of 32768 voxels; at most 32767 per axis are supported"},
+  {"MetaImageWithNegativeDimensionCount",
+   [](const ScratchFolder& f) {
+     // Found by fuzzing: ITK's reader loops on it.
+     std::ofstream(f.file("empty.mha")) << "ObjectType = Image\nNDims = -3\nDimSize = 4 4 3\n";
+     return analyzeOf("@/empty.mha");
+   },
+   "ramulus analyze: '@/empty.mha' is not a MetaImage we can read (NDims = -3)"},
   {"StartOutsideImage",
    [](const ScratchFolder& f) {
      writeTube(f, "seg.nii.gz");

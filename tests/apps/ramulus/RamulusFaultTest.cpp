@@ -254,11 +254,12 @@ const FaultCase faults[] = {
      writeTube(f.file("seg.nii.gz"), 40);
      ASSERT_EQ(runRamulus({"analyze", f.file("seg.nii.gz"), "--out", f.file("tree"), "--quiet"}).exitCode, 0);
      writeTestImage<unsigned char>(f.file("tissue.nii.gz"), {{40, 40, 40}}, std::vector<unsigned char>(64000, 1));
-     // ITK writes the NRRD distances and reports nothing: we find out ourselves.
+     // ITK writes the MetaImage distances and reports nothing: we find out
+     // ourselves. (NRRD's writer throws instead, and leaks inside ITK.)
      s.arguments = {"territories", "--tissue", f.file("tissue.nii.gz"), "--tree", f.file("tree/tree.txt"),
-                    "--out-ids", f.file("ids.nii.gz"), "--out-distance", f.file("distance.nrrd"), "--quiet"};
+                    "--out-ids", f.file("ids.nii.gz"), "--out-distance", f.file("distance.mha"), "--quiet"};
      s.fileSizeLimit = 6000;
-     s.error = "ramulus territories: cannot write '" + f.file("distance.nrrd") + "': File too large";
+     s.error = "ramulus territories: cannot write '" + f.file("distance.mha") + "': File too large";
      s.watched = f.path();
    }},
   {"ReadOnlyFolder",
@@ -314,6 +315,16 @@ const FaultCase faults[] = {
      s.watched = f.path();
      s.error = "ramulus territories: cannot write images named '" + f.file("ids.png3") +
                "': '.png3' is not an image format we can write (use .nii.gz, .nii, .nrrd, .mha, ...)";
+   }},
+  {"OutputImageInTwoFiles",
+   [](const ScratchFolder& f, CaseSetup& s) {
+     writeOldResults(f.file("out"), f);
+     writeTube(f.file("tissue.nii.gz"), 12);
+     s.arguments = {"territories", "--tissue", f.file("tissue.nii.gz"), "--tree", f.file("out/tree.txt"),
+                    "--out-ids", f.file("ids.mhd"), "--quiet"};
+     s.watched = f.path();
+     s.error = "ramulus territories: cannot write images named '" + f.file("ids.mhd") +
+               "': '.mhd' keeps the voxels in a second file; use '.mha'";
    }},
   {"FolderInUseByAnotherRun",
    [](const ScratchFolder& f, CaseSetup& s) {
@@ -395,6 +406,25 @@ const FaultCase faults[] = {
      analyzeInput(f, s, f.file("cut.nrrd"));
      s.error = "ramulus analyze: '" + f.file("cut.nrrd") +
                "' is truncated: its header announces 24 x 24 x 24 voxels of 1 byte (13824 bytes of voxel data), "
+               "but its compressed data holds only *";
+   }},
+  {"CompressedMetaImageCutShort",
+   [](const ScratchFolder& f, CaseSetup& s) {
+     std::vector<unsigned char> noise(20 * 20 * 20);
+     std::mt19937 random(7);
+     for (unsigned char& v : noise)
+       v = random() % 2;
+     std::vector<unsigned char> packed(compressBound(static_cast<uLong>(noise.size())));
+     uLongf packedSize = static_cast<uLongf>(packed.size());
+     ASSERT_EQ(compress2(packed.data(), &packedSize, noise.data(), static_cast<uLong>(noise.size()), 6), Z_OK);
+     std::ofstream(f.file("cut.mha"), std::ios::binary)
+       << "ObjectType = Image\nNDims = 3\nDimSize = 20 20 20\nElementSpacing = 1 1 1\nElementType = MET_UCHAR\n"
+          "CompressedData = True\nCompressedDataSize = "
+       << packedSize << "\nElementDataFile = LOCAL\n"
+       << std::string(reinterpret_cast<const char*>(packed.data()), packedSize / 2);
+     analyzeInput(f, s, f.file("cut.mha"));
+     s.error = "ramulus analyze: '" + f.file("cut.mha") +
+               "' is truncated: its header announces 20 x 20 x 20 voxels of 1 byte (8000 bytes of voxel data), "
                "but its compressed data holds only *";
    }},
   {"NegativeExtent",
@@ -655,4 +685,42 @@ TEST(RamulusImageFiles, NiftiWrittenByTheToolReadsBackWithItsGeometry)
   for (std::size_t i = 0; i < 48 * 48 * 48; ++i)
     count += tissue->GetBufferPointer()[i];
   EXPECT_GT(count, 1000u);
+}
+
+// The header checks refuse nothing valid: the same segmentation in every
+// format and encoding ITK writes gives the same vessels.
+TEST(RamulusImageFiles, EveryFormatAndEncodingGivesTheSameVessels)
+{
+  ScratchFolder folder;
+  using Image = itk::Image<unsigned char, 3>;
+  auto image = Image::New();
+  Image::RegionType region;
+  region.SetSize({{16, 16, 16}});
+  image->SetRegions(region);
+  Image::SpacingType spacing;
+  spacing[0] = 0.5;
+  spacing[1] = 0.75;
+  spacing[2] = 1.25;
+  image->SetSpacing(spacing);
+  image->Allocate();
+  const std::vector<unsigned char> tube = tubeVolume(16);
+  std::copy(tube.begin(), tube.end(), image->GetBufferPointer());
+  std::string reference;
+  for (const char* name : {"seg.nii.gz", "seg.nii", "seg.hdr", "seg.nrrd", "seg.nhdr", "seg.mha", "seg.mhd"})
+    for (bool compress : {true, false})
+    {
+      const std::string file = folder.file(std::string(compress ? "z-" : "r-") + name);
+      auto writer = itk::ImageFileWriter<Image>::New();
+      writer->SetFileName(file);
+      writer->SetInput(image);
+      writer->SetUseCompression(compress);
+      writer->Update();
+      const std::string out = file + ".out";
+      const ToolRun run = runRamulus({"analyze", file, "--out", out, "--quiet"});
+      ASSERT_EQ(run.exitCode, 0) << file << ": " << run.err;
+      const std::string vessels = slurp(out + "/vessels.csv");
+      if (reference.empty())
+        reference = vessels;
+      EXPECT_EQ(vessels, reference) << file;
+    }
 }

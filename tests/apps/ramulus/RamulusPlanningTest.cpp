@@ -4,6 +4,7 @@
 // are checked against what the fixture defines.
 #include "TestImages.h"
 #include "ToolRunner.h"
+#include "VesselPhantom.h"
 
 #include "territory/TerritoryTestTrees.h"
 
@@ -696,5 +697,190 @@ TEST_F(RamulusPlanning, TwoLabelledSystemsFromAnalyzeToTheTables)
     {
       EXPECT_EQ(r.ownMl() > 0.0, r.f[4] == "hepatic") << r.f[1];
     }
+  }
+}
+
+TEST(RamulusPlanningPhantom, TwoSystemPhantomAnnotatedAndTabulatedAsItsGroundTruthDefines)
+{
+  ScratchFolder folder;
+  const ToolRun made = runRamulus({"phantom", "--out", folder.file("p"), "--size", "48", "--seed", "5", "--systems",
+                                   "--spacing", "1,1,1.25", "--quiet"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  auto tissue = readTestImage<unsigned char>(folder.file("p/tissue.nii.gz"));
+  const auto size = tissue->GetLargestPossibleRegion().GetSize();
+  const auto spacing = tissue->GetSpacing();
+  const auto origin = tissue->GetOrigin();
+  const unsigned nx = size[0], ny = size[1], nz = size[2];
+  // Segments: the four quadrants of x and y (labels 1..4) inside the tissue;
+  // the plan: the half x >= nx / 2.
+  std::vector<unsigned char> map(nx * ny * nz), plan(nx * ny * nz);
+  const unsigned char* t = tissue->GetBufferPointer();
+  for (unsigned z = 0; z < nz; ++z)
+    for (unsigned y = 0; y < ny; ++y)
+      for (unsigned x = 0; x < nx; ++x)
+      {
+        const std::size_t i = (z * ny + y) * nx + x;
+        map[i] = t[i] ? 1 + (x >= nx / 2) + 2 * (y >= ny / 2) : 0;
+        plan[i] = t[i] && x >= nx / 2;
+      }
+  const std::array<double, 3> s{{spacing[0], spacing[1], spacing[2]}}, o{{origin[0], origin[1], origin[2]}};
+  writeTestImage<unsigned char, 3>(folder.file("map.nii.gz"), {{nx, ny, nz}}, map, s, o);
+  writeTestImage<unsigned char, 3>(folder.file("plan.nii.gz"), {{nx, ny, nz}}, plan, s, o);
+  const ToolRun analyze = runRamulus({"analyze", folder.file("p/vessels.nii.gz"), "--systems", "portal=1,hepatic=2",
+                                      "--segments", folder.file("map.nii.gz"), "--resection",
+                                      folder.file("plan.nii.gz"), "--out", folder.file("a"), "--quiet"});
+  ASSERT_EQ(analyze.exitCode, 0) << analyze.err;
+
+  std::vector<ArVesselTree> forest;
+  {
+    std::ifstream in(folder.file("a/tree.txt"));
+    for (;;)
+    {
+      ArVesselTree tree;
+      in >> tree;
+      if (!in || !tree.get())
+        break;
+      forest.push_back(tree);
+    }
+  }
+  ASSERT_GE(forest.size(), 2u);
+  std::ifstream truthText(folder.file("p/ground_truth.txt"));
+  const phantom::Phantom truth = phantom::readGroundTruth(truthText);
+
+  // Every vessel: its type is the system of the phantom tree its samples lie
+  // on (tree 0 portal, tree 1 hepatic); its segment the quadrant holding most
+  // samples (ties to the smaller label); resected when more than half lie in
+  // the plan.
+  std::map<int, int> typeOf;
+  int vessels = 0;
+  for (ArVesselTree& tree : forest)
+  {
+    ar<TreeIterator<ar<Vessel>>> it(tree->preorderIterator());
+    while (it->hasNext())
+    {
+      ar<Vessel> v = it->next();
+      std::map<int, int> onTree, votes;
+      int inPlan = 0, samples = 0;
+      for (auto e = v->elementsBegin(); e != v->elementsEnd(); ++e)
+      {
+        const Vector3<float>& p = e->position;
+        int branch = -1;
+        truth.distanceToCentreline(phantom::Point{float(p.x + o[0]), float(p.y + o[1]), float(p.z + o[2])}, &branch);
+        if (branch >= 0)
+          ++onTree[truth.branches[branch].tree];
+        const long x = std::lround(p.x / s[0]), y = std::lround(p.y / s[1]), z = std::lround(p.z / s[2]);
+        ++samples;
+        if (x < 0 || y < 0 || z < 0 || x >= long(nx) || y >= long(ny) || z >= long(nz))
+          continue;
+        const std::size_t i = (z * ny + y) * nx + x;
+        if (map[i])
+          ++votes[map[i]];
+        inPlan += plan[i];
+      }
+      const VesselProperties& props = v->getProperties();
+      int bestTree = -1, bestTreeCount = 0;
+      for (const auto& c : onTree)
+        if (c.second > bestTreeCount)
+          bestTree = c.first, bestTreeCount = c.second;
+      EXPECT_EQ(int(props.type), bestTree == 0 ? VesselProperties::PORTA : VesselProperties::HEPA)
+        << "vessel " << v->getId();
+      int segment = 0, segmentVotes = 0;
+      for (const auto& c : votes)
+        if (c.second > segmentVotes)
+          segment = c.first, segmentVotes = c.second;
+      EXPECT_EQ(props.segment, segment + 1) << "vessel " << v->getId();
+      EXPECT_EQ(props.resectionStatus, 2 * inPlan > samples ? 3 : 2) << "vessel " << v->getId();
+      typeOf[v->getId()] = props.type;
+      ++vessels;
+    }
+  }
+  ASSERT_GT(vessels, 4);
+
+  const ToolRun territories = runRamulus({"territories", "--tissue", folder.file("p/tissue.nii.gz"), "--tree",
+                                          folder.file("a/tree.txt"), "--out-ids", folder.file("ids.nii.gz"), "--quiet"});
+  ASSERT_EQ(territories.exitCode, 0) << territories.err;
+  std::size_t tissueVoxels = 0;
+  for (std::size_t i = 0; i < map.size(); ++i)
+    tissueVoxels += t[i] != 0;
+  const double voxelMl = s[0] * s[1] * s[2] / 1000.0;
+  double own = 0.0;
+  std::map<int, double> subtree, childSum;
+  std::map<std::string, double> totals, perSegment;
+  for (const Row& r : readTable(folder.file("ids.csv")))
+  {
+    if (r.kind != "vessel")
+    {
+      totals[r.kind + ":" + r.f[4] + r.f[5] + r.f[6]] = r.ownMl();
+      continue;
+    }
+    own += r.ownMl();
+    perSegment[r.f[5]] += r.ownMl();
+    subtree[std::stoi(r.f[1])] = r.subtreeMl();
+    childSum[std::stoi(r.f[1])] += r.ownMl();
+    childSum[std::stoi(r.f[2])] += r.subtreeMl();
+    EXPECT_EQ(r.f[4], typeOf[std::stoi(r.f[1])] == VesselProperties::PORTA ? "portal" : "hepatic");
+  }
+  EXPECT_EQ(subtree.size(), std::size_t(vessels));
+  EXPECT_NEAR(own, tissueVoxels * voxelMl, 1e-6 * tissueVoxels + 1e-6);
+  EXPECT_NEAR(totals.at("tissue:"), tissueVoxels * voxelMl, 1e-6);
+  for (const auto& st : subtree)
+    EXPECT_NEAR(st.second, childSum[st.first], 1e-6) << "vessel " << st.first;
+  for (const auto& seg : perSegment)
+    EXPECT_NEAR(totals.at("segment:" + seg.first), seg.second, 1e-6);
+
+  // Relabel by segment: where the nearest vessel lies wholly in one quadrant
+  // it decides the voxel; most tissue then carries its own quadrant's label.
+  const ToolRun bySegment = runRamulus({"relabel", folder.file("ids.nii.gz"), "--tree", folder.file("a/tree.txt"),
+                                        "--by", "segment", "--out", folder.file("by_segment.nii.gz"), "--quiet"});
+  ASSERT_EQ(bySegment.exitCode, 0) << bySegment.err;
+  const std::vector<unsigned short> segments = voxels<unsigned short>(folder.file("by_segment.nii.gz"));
+  std::size_t agree = 0;
+  for (std::size_t i = 0; i < map.size(); ++i)
+  {
+    if (!t[i])
+    {
+      ASSERT_EQ(segments[i], 0);
+      continue;
+    }
+    ASSERT_TRUE(segments[i] >= 1 && segments[i] <= 4) << segments[i];
+    agree += segments[i] == map[i];
+  }
+  EXPECT_GT(agree, tissueVoxels * 6 / 10) << agree << " of " << tissueVoxels;
+}
+
+TEST_F(RamulusPlanning, AnnotateRefusesMapsThatDoNotFitAndLeavesTheTreeAsItWas)
+{
+  auto text = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  const std::string before = text(folder.file("tree.txt"));
+  writeTestImage<unsigned char>(folder.file("far.nii.gz"), {{NX, NY, NZ}},
+                                volumeOf([](unsigned x, unsigned y, unsigned) { return segmentOf(x, y); }), {{1, 1, SZ}},
+                                {{300.0, 0.0, 0.0}});
+  writeTestImage<float>(folder.file("float.nii.gz"), {{NX, NY, NZ}}, std::vector<float>(NX * NY * NZ, 2.5f),
+                        {{1, 1, SZ}});
+  const struct
+  {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+    {{}, "nothing to annotate: give --segments MAP and/or --resection PLAN"},
+    {{"--segments", folder.file("far.nii.gz")}, "no centre-line sample of the tree lies on a segment of '" +
+                                                  folder.file("far.nii.gz") + "': the tree is not placed in this map"},
+    {{"--segments", folder.file("segments.nii.gz"), "--resection", folder.file("float.nii.gz")},
+     "'" + folder.file("float.nii.gz") + "' is not a resection plan mask: it holds the value 2.5"},
+  };
+  for (const auto& c : cases)
+  {
+    std::vector<std::string> args = {"annotate", folder.file("tree.txt")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = runRamulus(args);
+    EXPECT_EQ(run.exitCode, 1) << c.error;
+    EXPECT_EQ(run.err.rfind("ramulus annotate: " + c.error, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(text(folder.file("tree.txt")), before) << c.error;
   }
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -111,8 +112,22 @@ TEST_F(IOFixture, GivesNullForSurfacesThatCannotBeRead)
   write("empty.stl", "solid x\nendsolid x\n");
   write("garbage.stl", "solid x\n facet normal a b c\n");
   write("short.stl", std::string(84, '\0'));
-  for (const char* name : {"missing.stl", "empty.stl", "garbage.stl", "short.stl"})
+  // Binary files whose triangle count promises more than they hold (found by
+  // fuzzing: the count was allocated for before reading, gigabytes for a
+  // small file): text with a control byte, and a binary file cut short.
+  std::string lying = "solid t\nfacet normal 0 0 1\n outer loop\n vertex 0 0 0\n";
+  lying += std::string("\x01\0\0", 3) + std::string(100, ' ');
+  write("lying.stl", lying);
+  ASSERT_TRUE(sbdata::writeStlBinary(sbdata::sphereMesh({1, 2, 3}, 10, 1), dir + "/whole.stl"));
+  std::string whole;
+  {
+    std::ifstream in(dir + "/whole.stl", std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  write("cut.stl", whole.substr(0, whole.size() - 1));
+  for (const char* name : {"missing.stl", "empty.stl", "garbage.stl", "short.stl", "lying.stl", "cut.stl"})
     EXPECT_FALSE(zorv::IOUtil::LoadSurface(dir + "/" + name)) << name;
+  EXPECT_TRUE(zorv::IOUtil::LoadSurface(dir + "/whole.stl"));
 }
 
 TEST_F(IOFixture, SavesASurfaceAsStlThatLoadsBack)

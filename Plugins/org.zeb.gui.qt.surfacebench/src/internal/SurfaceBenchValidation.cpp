@@ -1,6 +1,7 @@
 #include "SurfaceBenchValidation.h"
 
 #include "SurfaceBenchFiles.h"
+#include "SurfaceBenchTriangleIndex.h"
 
 #include <zeblog.h>
 #include <zorvIOUtil.h>
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <limits>
 #include <new>
 #include <sstream>
@@ -198,44 +200,94 @@ std::vector<std::size_t> mortonOrder(const std::vector<std::array<double, 3>>& p
 }
 } // namespace
 
-std::vector<double> squaredDistancesToSurface(const zorv::Surface* surface, const zorv::PointSet* points,
-                                              unsigned int threads)
+namespace
 {
-  std::vector<double> squared;
+// The queries of a point set in Morton order; empty when there is nothing
+// to measure.
+struct Queries
+{
+  vtkPolyData* polyData = nullptr;
+  std::vector<std::array<double, 3>> points;
+  std::vector<std::size_t> order;
+};
+
+Queries prepareQueries(const zorv::Surface* surface, const zorv::PointSet* points)
+{
+  Queries q;
   vtkPolyData* polyData = surface ? surface->GetVtkPolyData(0) : nullptr;
   if (!polyData || polyData->GetNumberOfCells() == 0 || !points || points->GetSize(0) == 0)
-    return squared;
-
-  std::vector<std::array<double, 3>> queries;
-  queries.reserve(static_cast<std::size_t>(points->GetSize(0)));
+    return q;
+  q.polyData = polyData;
+  q.points.reserve(static_cast<std::size_t>(points->GetSize(0)));
   for (const auto& point : points->GetPoints(0))
-    queries.push_back({point.second[0], point.second[1], point.second[2]});
-  squared.assign(queries.size(), 0.0);
+    q.points.push_back({point.second[0], point.second[1], point.second[2]});
   // Neighbouring queries one after another (Morton order in x-y) keep the
-  // locator's buckets in the cache; results go back to their own places.
-  const std::vector<std::size_t> order = mortonOrder(queries);
+  // search structure's cells in the cache; results go back to their own
+  // places.
+  q.order = mortonOrder(q.points);
+  // The cell structure is made here, once: afterwards reading cells into a
+  // worker's own vtkGenericCell is thread-safe.
+  q.polyData->BuildCells();
+  double bounds[6];
+  q.polyData->GetBounds(bounds);
+  return q;
+}
 
+unsigned int workerCount(unsigned int threads, std::size_t queries, std::size_t perWorker)
+{
   if (threads == 0)
   {
-    // About 20000 queries per worker at least: below that a worker costs
-    // more (locator build) than it saves.
     const unsigned int hardware = std::max(1U, std::thread::hardware_concurrency());
-    threads = static_cast<unsigned int>(std::min<std::size_t>(hardware, std::max<std::size_t>(1, queries.size() / 20000)));
+    threads = static_cast<unsigned int>(std::min<std::size_t>(hardware, std::max<std::size_t>(1, queries / perWorker)));
   }
-  threads = static_cast<unsigned int>(std::min<std::size_t>(std::max(1U, threads), queries.size()));
+  return static_cast<unsigned int>(std::min<std::size_t>(std::max(1U, threads), queries));
+}
 
+// Runs measure(0) .. measure(threads - 1), on worker threads where they can
+// be started (else on the calling thread); all have finished on return.
+template <typename Measure>
+void runWorkers(unsigned int threads, const Measure& measure)
+{
+  if (threads == 1)
+  {
+    measure(0);
+    return;
+  }
+  std::vector<std::thread> running;
+  for (unsigned int w = 1; w < threads; ++w)
+  {
+    try
+    {
+      running.emplace_back(measure, w);
+    }
+    catch (const std::system_error&)
+    {
+      measure(w);
+    }
+  }
+  measure(0);
+  for (std::thread& thread : running)
+    thread.join();
+}
+} // namespace
+
+std::vector<double> squaredDistancesWithCellLocators(const zorv::Surface* surface, const zorv::PointSet* points,
+                                                     unsigned int threads)
+{
+  const Queries q = prepareQueries(surface, points);
+  std::vector<double> squared(q.points.size(), 0.0);
+  if (q.points.empty())
+    return squared;
+  // About 20000 queries per worker at least: below that a worker costs more
+  // (locator build) than it saves.
+  threads = workerCount(threads, q.points.size(), 20000);
   // vtkCellLocator queries are not thread-safe: every worker builds and
-  // queries a locator of its own. The polygon data is shared read-only: its
-  // cell structure and bounds are made here first, after which reading
-  // cells into a worker's own vtkGenericCell is thread-safe.
-  polyData->BuildCells();
-  double bounds[6];
-  polyData->GetBounds(bounds);
-  const auto measure = [&queries, &squared, &order, polyData, threads](unsigned int w) {
-    const std::size_t begin = queries.size() * w / threads;
-    const std::size_t end = queries.size() * (w + 1) / threads;
+  // queries a locator of its own over the shared polygon data.
+  runWorkers(threads, [&q, &squared, threads](unsigned int w) {
+    const std::size_t begin = q.points.size() * w / threads;
+    const std::size_t end = q.points.size() * (w + 1) / threads;
     vtkNew<vtkCellLocator> locator;
-    locator->SetDataSet(polyData);
+    locator->SetDataSet(q.polyData);
     locator->CacheCellBoundsOn();
     locator->BuildLocator();
     vtkNew<vtkGenericCell> cell;
@@ -245,32 +297,36 @@ std::vector<double> squaredDistancesToSurface(const zorv::Surface* surface, cons
       vtkIdType cellId = -1;
       int subId = 0;
       double dist2 = 0;
-      const std::size_t q = order[i];
-      locator->FindClosestPoint(queries[q].data(), closest, cell, cellId, subId, dist2);
-      squared[q] = dist2;
+      const std::size_t n = q.order[i];
+      locator->FindClosestPoint(q.points[n].data(), closest, cell, cellId, subId, dist2);
+      squared[n] = dist2;
     }
-  };
-  if (threads == 1)
-    measure(0);
-  else
-  {
-    std::vector<std::thread> running;
-    for (unsigned int w = 1; w < threads; ++w)
+  });
+  return squared;
+}
+
+std::vector<double> squaredDistancesToSurface(const zorv::Surface* surface, const zorv::PointSet* points,
+                                              unsigned int threads)
+{
+  const Queries q = prepareQueries(surface, points);
+  if (q.points.empty())
+    return {};
+  const std::unique_ptr<TriangleIndex> index = TriangleIndex::build(q.polyData);
+  if (!index)
+    return squaredDistancesWithCellLocators(surface, points, threads);
+  std::vector<double> squared(q.points.size(), 0.0);
+  // One shared index: a worker costs only its scratch memory.
+  threads = workerCount(threads, q.points.size(), 2000);
+  runWorkers(threads, [&q, &squared, &index, threads](unsigned int w) {
+    const std::size_t begin = q.points.size() * w / threads;
+    const std::size_t end = q.points.size() * (w + 1) / threads;
+    TriangleIndex::Scratch scratch(*index);
+    for (std::size_t i = begin; i < end; ++i)
     {
-      // Without a thread to spare, the calling thread does that share.
-      try
-      {
-        running.emplace_back(measure, w);
-      }
-      catch (const std::system_error&)
-      {
-        measure(w);
-      }
+      const std::size_t n = q.order[i];
+      squared[n] = index->squaredDistance(q.points[n].data(), scratch);
     }
-    measure(0);
-    for (std::thread& thread : running)
-      thread.join();
-  }
+  });
   return squared;
 }
 

@@ -192,13 +192,20 @@ private:
 
 /// Squared distance of every point of `points` (time step 0, ascending ids)
 /// to the closest point on any cell of the surface's polygon data (time step
-/// 0), found with vtkCellLocator::FindClosestPoint. Empty when either is
-/// null or empty. Large point sets are measured by `threads` workers (0: one
-/// per processor core, at least 20000 points each), each with its own
-/// locator over the shared polygon data; all of them have finished when
-/// the function returns, and the result does not depend on their number.
+/// 0): the value vtkCellLocator::FindClosestPoint gives. Empty when either
+/// is null or empty. The points are measured by `threads` workers (0: one
+/// per processor core, at least 2000 points each) over one shared, read-only
+/// TriangleIndex, in Morton order; a surface the index does not take (cells
+/// other than well-shaped triangles) is measured with
+/// squaredDistancesWithCellLocators. All workers have finished when the
+/// function returns, and the result does not depend on their number.
 std::vector<double> squaredDistancesToSurface(const zorv::Surface* surface, const zorv::PointSet* points,
                                               unsigned int threads = 0);
+
+/// The same with vtkCellLocator::FindClosestPoint itself: every worker (0:
+/// one per core, at least 20000 points each) builds a locator of its own.
+std::vector<double> squaredDistancesWithCellLocators(const zorv::Surface* surface, const zorv::PointSet* points,
+                                                     unsigned int threads = 0);
 
 /// The displayed reconstruction surface: a vtkDelaunay2D (default settings)
 /// triangulation of the points of time step 0, wrapped in a new surface.

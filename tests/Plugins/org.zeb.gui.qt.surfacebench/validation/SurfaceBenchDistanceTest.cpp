@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 using namespace surfacebench;
@@ -283,4 +284,70 @@ TEST_F(DistanceFixture, GivesTheSameDistancesWithAnyNumberOfWorkers)
   ASSERT_EQ(one.size(), points.size());
   for (unsigned int workers : {2U, 3U, 7U, 0U})
     EXPECT_EQ(squaredDistancesToSurface(sphere, set, workers), one) << workers;
+}
+
+TEST_F(DistanceFixture, TheSharedIndexGivesBitForBitTheCellLocatorsDistances)
+{
+  // Surfaces of several shapes; queries at random near and far, on vertices,
+  // edge midpoints and face centres (exact ties between neighbouring
+  // triangles), and far outside the surface's box.
+  sbdata::Mesh wavy = sbdata::planeMesh(0, 200, 0, 200, 60);
+  for (Vec3& v : wavy.vertices)
+    v[2] = 4 * std::sin(v[0] / 9) * std::cos(v[1] / 13);
+  const std::vector<std::pair<const char*, sbdata::Mesh>> meshes = {
+    {"plane", sbdata::planeMesh(-50, 50, -20, 30, 17)},
+    {"sphere", sbdata::sphereMesh({3, -2, 5}, 40, 3)},
+    {"tilted box", sbdata::tiltedBoxMesh({10, 20, 30}, {30, 12, 5}, 33, 4)},
+    {"wavy", wavy},
+  };
+  sbdata::Random random(11);
+  for (const auto& named : meshes)
+  {
+    SCOPED_TRACE(named.first);
+    const sbdata::Mesh& mesh = named.second;
+    zorv::Surface::Pointer surface = surfaceOf(mesh, root);
+    ASSERT_TRUE(surface);
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (const Vec3& v : mesh.vertices)
+      for (int a = 0; a < 3; ++a)
+      {
+        lo[a] = std::min(lo[a], v[a]);
+        hi[a] = std::max(hi[a], v[a]);
+      }
+    std::vector<Vec3> queries;
+    for (int i = 0; i < 6000; ++i)
+    {
+      Vec3 q;
+      for (int a = 0; a < 3; ++a)
+      {
+        const double span = std::max(hi[a] - lo[a], 1.0);
+        q[a] = lo[a] - 0.3 * span + random.uniform() * 1.6 * span;
+      }
+      queries.push_back(q);
+    }
+    for (std::size_t t = 0; t < mesh.triangles.size(); t += 7)
+    {
+      const Vec3& a = mesh.vertices[mesh.triangles[t][0]];
+      const Vec3& b = mesh.vertices[mesh.triangles[t][1]];
+      const Vec3& c = mesh.vertices[mesh.triangles[t][2]];
+      queries.push_back(a);
+      queries.push_back({(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2});
+      queries.push_back({(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3});
+    }
+    queries.push_back({1e4, -1e4, 3e3});
+    queries.push_back({lo[0] - 500, (lo[1] + hi[1]) / 2, hi[2] + 1});
+    const zorv::PointSet::Pointer points = pointSetOf(queries);
+    const std::vector<double> expected = squaredDistancesWithCellLocators(surface, points, 1);
+    for (unsigned int threads : {1U, 3U, 0U})
+    {
+      const std::vector<double> got = squaredDistancesToSurface(surface, points, threads);
+      ASSERT_EQ(got.size(), expected.size());
+      std::size_t differing = 0, first = 0;
+      for (std::size_t i = 0; i < got.size(); ++i)
+        if (std::memcmp(&got[i], &expected[i], sizeof(double)) != 0 && differing++ == 0)
+          first = i;
+      EXPECT_EQ(differing, 0u) << "threads " << threads << ", first at query " << first << ": " << got[first]
+                               << " vs " << expected[first];
+    }
+  }
 }

@@ -5,6 +5,7 @@
 
 #include <zorvPngReader.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -135,6 +136,42 @@ TEST_F(ProcessFixture, ConcurrentRunsAppendOneAfterTheOther)
     EXPECT_EQ(wait(pid), 0);
   EXPECT_EQ(wholeRuns(sbtest::readFile(results("Stereo_SD_d_blood")), blood), 5u);
   EXPECT_EQ(wholeRuns(sbtest::readFile(results("Stereo_SD_d_all")), all), 5u);
+}
+
+TEST_F(ProcessFixture, AFullDiskLosesOnlyThisRunsTextAndSaysSo)
+{
+  makeTree();
+  ASSERT_EQ(wait(start()), 0);
+  const std::string blood = sbtest::readFile(results("Stereo_SD_d_blood"));
+  const std::string all = sbtest::readFile(results("Stereo_SD_d_all"));
+  const std::string errPath = root + "/err.txt";
+  const pid_t pid = ::fork();
+  if (pid == 0)
+  {
+    // Files may not grow beyond what the result files hold now: writing the
+    // new result file fails as on a full disk.
+    const rlim_t size = static_cast<rlim_t>(std::max(blood.size(), all.size()) + 10);
+    const rlimit limit{size, RLIM_INFINITY};
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::ostringstream out, err;
+    const std::string ref = reference(), rec = reconstructions();
+    const char* argv[] = {"surfacebench", ref.c_str(), rec.c_str()};
+    const int code = surfacebench::runHeadless(3, argv, out, err, false);
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    std::ofstream(errPath) << err.str();
+    ::_exit(code);
+  }
+  EXPECT_EQ(wait(pid), 4);
+  const std::string err = sbtest::readFile(errPath);
+  EXPECT_NE(err.find("Stereo_SD_d_blood: results NOT written to " + reference() +
+                     "//Stereo_SD_d_blood//results_Stereo_SD_d_blood.csv: File too large\n"),
+            std::string::npos)
+    << err;
+  EXPECT_EQ(sbtest::readFile(results("Stereo_SD_d_blood")), blood);
+  EXPECT_EQ(sbtest::readFile(results("Stereo_SD_d_all")), all);
+  EXPECT_FALSE(leftovers("Stereo_SD_d_blood"));
 }
 
 TEST_F(ProcessFixture, UnderAMemoryLimitAHugeReconstructionAndAPngBombFailClearlyAndTheRestIsValidated)
