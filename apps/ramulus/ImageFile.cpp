@@ -311,6 +311,9 @@ ImageGeometry checkedGeometry(const std::string& path, ImageHeader& header, itk:
   header = ImageHeader::read(path);
   header.checkData(path, false);
   io = openImageIO(path);
+  // (GetComponentSize throws for a type ITK does not know; found by fuzzing.)
+  if (io->GetComponentType() == itk::IOComponentEnum::UNKNOWNCOMPONENTTYPE)
+    throw UserError("'" + path + "' has a voxel type we cannot read");
   ImageGeometry g = geometryOf(*io, path);
   checkMemory(path, g, static_cast<int>(io->GetComponentSize()));
   return g;
