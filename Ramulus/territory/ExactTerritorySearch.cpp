@@ -257,6 +257,15 @@ public:
     : m_v(volume), m_grid(samples), m_ids(ids), m_progress(progress),
       m_total(volume.sizeX * volume.sizeY * volume.sizeZ)
   {
+    // Where cells are smaller than a block (dense samples), the ring of
+    // cells around the block centre tightens the first bound enough to pay.
+    double block = 0.0;
+    const float* coordinates[3] = {volume.coordinateX, volume.coordinateY, volume.coordinateZ};
+    const std::size_t sizes[3] = {volume.sizeX, volume.sizeY, volume.sizeZ};
+    for (int a = 0; a < 3; ++a)
+      block = std::max(block, std::fabs(static_cast<double>(coordinates[a][std::min(kBlock, sizes[a] - 1)]) -
+                                        static_cast<double>(coordinates[a][0])));
+    m_firstShells = m_grid.cell() < block ? 1 : 0;
   }
 
   void run(std::vector<std::size_t>& unresolved)
@@ -378,7 +387,7 @@ private:
         covers = covers && c0[a] == 0 && c1[a] == m_grid.size(a) - 1;
       }
       m_grid.forShell(c0, c1, home, shell, tighten);
-      if (limit < std::numeric_limits<double>::infinity() || covers)
+      if ((limit < std::numeric_limits<double>::infinity() && shell >= m_firstShells) || covers)
         break;
     }
     // 2. The samples that can be nearest somewhere in the box: within U of
@@ -557,6 +566,7 @@ private:
   const std::vector<unsigned short>& m_ids;
   const ExactTerritorySearch::ProgressFunction& m_progress;
   const std::size_t m_total;
+  std::size_t m_firstShells = 0;
   tbb::enumerable_thread_specific<std::vector<Sample>> m_buffers;
   tbb::enumerable_thread_specific<std::vector<std::size_t>> m_unresolved;
   std::atomic<std::size_t> m_done{0};
