@@ -245,33 +245,6 @@ void readNifti(const std::string& path, ImageHeader& h)
     swapFloat(raw.vox_offset);
     swapFloat(raw.scl_slope);
     swapFloat(raw.scl_inter);
-    for (float* v : {&raw.quatern_b, &raw.quatern_c, &raw.quatern_d, &raw.qoffset_x, &raw.qoffset_y, &raw.qoffset_z})
-      swapFloat(*v);
-    for (float* row : {raw.srow_x, raw.srow_y, raw.srow_z})
-      for (int i = 0; i < 4; ++i)
-        swapFloat(row[i]);
-    swap16(raw.qform_code);
-    swap16(raw.sform_code);
-  }
-  if (raw.qform_code > 0)
-  {
-    for (float v : {raw.quatern_b, raw.quatern_c, raw.quatern_d, raw.qoffset_x, raw.qoffset_y, raw.qoffset_z})
-      h.placementFinite = h.placementFinite && std::isfinite(v);
-    h.storedOrigin[0] = raw.qoffset_x;
-    h.storedOrigin[1] = raw.qoffset_y;
-    h.storedOrigin[2] = raw.qoffset_z;
-  }
-  if (raw.sform_code > 0)
-  {
-    for (const float* row : {raw.srow_x, raw.srow_y, raw.srow_z})
-      for (int i = 0; i < 4; ++i)
-        h.placementFinite = h.placementFinite && std::isfinite(row[i]);
-    if (raw.qform_code <= 0)
-    {
-      h.storedOrigin[0] = raw.srow_x[3];
-      h.storedOrigin[1] = raw.srow_y[3];
-      h.storedOrigin[2] = raw.srow_z[3];
-    }
   }
   if (raw.dim[0] < 1 || raw.dim[0] > 7)
     return;
@@ -534,10 +507,6 @@ ImageHeader ImageHeader::read(const std::string& path)
   if (!spacingOk)
     throw UserError("'" + path + "' has a voxel spacing of " + text +
                     " mm in its header; each must be a finite number from 1e-06 to 1e+06 mm");
-  if (!h.placementFinite)
-    throw UserError("'" + path + "' has an origin or axis directions that are not finite or do not span 3-D (origin " +
-                    number(h.storedOrigin[0]) + ", " + number(h.storedOrigin[1]) + ", " + number(h.storedOrigin[2]) +
-                    ")");
   return h;
 }
 

@@ -40,10 +40,6 @@ struct ImageHeader
   short niftiDatatype = 0;
   bool swapBytes = false;
   bool plainValues = false; // no scaling of the stored values
-  // NaN or infinite numbers in the stored placement (NIfTI qform/sform),
-  // which the NIfTI library would replace; the stored origin for messages.
-  bool placementFinite = true;
-  double storedOrigin[3] = {0.0, 0.0, 0.0};
 
   long long voxelCount() const;
   long long dataBytes() const { return voxelCount() * bytesPerVoxel; }

@@ -472,7 +472,7 @@ const FaultCase faults[] = {
      });
      analyzeInput(f, s, f.file("o.nii"));
      s.error = "ramulus analyze: '" + f.file("o.nii") +
-               "' has an origin or axis directions that are not finite or do not span 3-D (origin *)";
+               "' has an orientation (qform or sform) that is not made of finite numbers";
    }},
   {"NrrdSpacingNaN",
    [](const ScratchFolder& f, CaseSetup& s) {
