@@ -108,9 +108,43 @@ void BorderVoxelHashMap::sortEntries() const
     if (entries[r].point != nullptr)
       entries[w++] = entries[r];
   entries.resize(w);
+  stableSortEntries();
+  ordered = true;
+  rebuild(entries.size());
+}
+
+void BorderVoxelHashMap::insertAll(const DistancePoint3DList& points)
+{
+  if (!entries.empty())
+  {
+    for (DistancePoint3D* p : points)
+      insert(p);
+    return;
+  }
+  entries.reserve(points.size());
+  for (DistancePoint3D* p : points)
+    if (p != nullptr)
+      entries.push_back(Entry{packKey(p->getX(), p->getY(), p->getZ()), p});
+  // Stable: of several points with one key, the first listed comes first
+  // and is the one kept, as one insert after the other would keep it.
+  stableSortEntries();
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < entries.size(); ++r)
+    if (w == 0 || entries[r].key != entries[w - 1].key)
+      entries[w++] = entries[r];
+  entries.resize(w);
+  liveCount = w;
+  ordered = true;
+  rebuild(w);
+}
+
+// Sorts the entries (all live) into voxel order, keeping the order of equal
+// keys.
+void BorderVoxelHashMap::stableSortEntries() const
+{
   if (entries.size() < 4096)
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return orderKey(a.key) < orderKey(b.key); });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return orderKey(a.key) < orderKey(b.key); });
   else
   {
     // Each digit's counters span only the values that occur (coordinates
@@ -148,8 +182,6 @@ void BorderVoxelHashMap::sortEntries() const
       entries.swap(buffer);
     }
   }
-  ordered = true;
-  rebuild(entries.size());
 }
 
 // Backward-shift deletion: moves later members of the probe run into the

@@ -144,6 +144,10 @@ public:
         f(entries[i].point);
     }
   }
+  // insert of every point of the list, one after the other (the same
+  // entries); on an empty map it sorts the list once instead of growing and
+  // re-sorting the table.
+  void insertAll(const DistancePoint3DList& points);
   // Makes room for `count` entries without growing on the way.
   void reserve(std::size_t count);
 
@@ -215,6 +219,7 @@ private:
   }
   void rebuild(std::size_t minimumLive) const;
   void sortEntries() const;
+  void stableSortEntries() const;
   void removeSlot(std::size_t slot);
 
   // The table is reordered lazily by begin() (a const operation), hence

@@ -358,10 +358,9 @@ void SelleSkeletonizer::prefetchAhead(const DistancePoint3DList& list, std::size
   {
     const zorvIpPicDescriptor* pic = volume->getPic();
     const DistancePoint3D* p = list[r + kRowsAhead];
-    // The map slots that the lookups around p and the inserts near it use.
+    // The map slots that the lookups around p use.
     if (previousBorder != nullptr)
       previousBorder->prefetchHome(p->x, p->y, p->z);
-    border->prefetchHome(p->x, p->y, p->z);
     if (pic == nullptr || pic->data == nullptr)
       return;
     const std::size_t nx = volume->getSizeX(), ny = volume->getSizeY(), nz = volume->getSizeZ();
@@ -382,7 +381,10 @@ void SelleSkeletonizer::computeNewBorder()
 {
   previousBorder = border;
   border = new BorderVoxelHashMap();
-  border->reserve(previousBorder->size());
+  // The records of the next border in the order they are inserted: deferred
+  // voxels, survivors, new layer. They enter the map in one sorted step.
+  DistancePoint3DList next;
+  next.reserve(previousBorder->size() + currentBorder.size());
 
   // Deferred voxels may shorten their vector through the previous layer.
   for (std::size_t r = 0; r < deferredBorder.size(); ++r)
@@ -400,22 +402,12 @@ void SelleSkeletonizer::computeNewBorder()
         distanceField->setVoxel(p->getX(), p->getY(), p->getZ(), p->getDistance());
       }
     }
-    border->insert(p);
+    next.push_back(p);
   }
 
   // Survivors of this pass.
   if (skeletalVoxels != nullptr)
-  {
-    const DistancePoint3DList& kept = *skeletalVoxels;
-    for (std::size_t r = 0; r < kept.size(); ++r)
-    {
-      if (r + 16 < kept.size())
-        __builtin_prefetch(kept[r + 16]);
-      if (r + 8 < kept.size())
-        border->prefetchHome(kept[r + 8]->x, kept[r + 8]->y, kept[r + 8]->z);
-      border->insert(kept[r]);
-    }
-  }
+    next.insert(next.end(), skeletalVoxels->begin(), skeletalVoxels->end());
 
   // The next layer: unreached object voxels next to this pass's voxels.
   for (std::size_t r = 0; r < currentBorder.size(); ++r)
@@ -444,11 +436,13 @@ void SelleSkeletonizer::computeNewBorder()
         candidate(q, n[0], n[1], n[2], cx, cy, cz, squared);
         record->setDistanceXYZ(cx, cy, cz);
       }
-      border->insert(record);
+      next.push_back(record);
       volume->setVoxel(n[0], n[1], n[2], 1);
       distanceField->setVoxel(n[0], n[1], n[2], record->getDistance());
     }
   }
+
+  border->insertAll(next);
 
   // Records now in border leave previousBorder; the others are the records
   // of the voxels deleted in this pass, and are destroyed with the map.

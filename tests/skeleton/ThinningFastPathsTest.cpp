@@ -5,6 +5,7 @@
 // record pool.
 
 #include "SkeletonTestSupport.h"
+#include "skeleton/BorderVoxelHashMap.h"
 #include "skeleton/LobregtEulerCharacteristicEvaluator.h"
 #include "skeleton/OrderedBorderVoxelListProcessor.h"
 #include "skeleton/RecordPool.h"
@@ -209,6 +210,58 @@ TEST(ThinningFastPaths, ProcessOnMasksEqualsTheGeneralPathOnNoise)
       EXPECT_EQ(deleted[0], deleted[1]) << "seed " << seed;
       EXPECT_EQ(lists[0], lists[1]) << "seed " << seed;
       EXPECT_EQ(volumes[0], volumes[1]) << "seed " << seed;
+    }
+}
+
+TEST(ThinningFastPaths, InsertAllHoldsWhatInsertingOneAfterTheOtherHolds)
+{
+  std::mt19937 random(9);
+  for (std::size_t count : {0u, 7u, 300u, 9000u}) // both sorts (small and radix)
+    for (bool prefilled : {false, true})
+    {
+      std::vector<std::unique_ptr<DistancePoint3D>> owned;
+      DistancePoint3DList list;
+      for (std::size_t i = 0; i < count; ++i)
+      {
+        if (i % 97 == 5)
+        {
+          list.push_back(nullptr);
+          continue;
+        }
+        if (i % 13 == 4 && !list.empty() && list.back() != nullptr)
+        {
+          list.push_back(list.back()); // the same record twice
+          continue;
+        }
+        // Small ranges (many records share a voxel), negative coordinates.
+        owned.emplace_back(new DistancePoint3D(short(int(random() % 40) - 5), short(random() % 30),
+                                               short(int(random() % 20) - 10), float(i), 0, 0));
+        list.push_back(owned.back().get());
+      }
+      DistancePoint3D first(3, 3, 3, -1, 0, 0);
+      BorderVoxelHashMap one, all;
+      if (prefilled)
+      {
+        one.insert(&first);
+        all.insert(&first);
+      }
+      for (DistancePoint3D* p : list)
+        one.insert(p);
+      all.insertAll(list);
+      ASSERT_EQ(one.size(), all.size());
+      std::vector<DistancePoint3D*> a, b;
+      for (BorderVoxelHashMap::iterator it = one.begin(); it != one.end(); ++it)
+        a.push_back(*it);
+      for (BorderVoxelHashMap::iterator it = all.begin(); it != all.end(); ++it)
+        b.push_back(*it);
+      EXPECT_EQ(a, b) << count << " " << prefilled;
+      for (DistancePoint3D* p : list)
+      {
+        if (p != nullptr)
+        {
+          ASSERT_EQ(all.lookup(p->getX(), p->getY(), p->getZ()), one.lookup(p->getX(), p->getY(), p->getZ()));
+        }
+      }
     }
 }
 
