@@ -125,10 +125,34 @@ std::vector<float> transform(const IsObject& isObject, const Grid& grid)
     {
       for (std::size_t y = 0; y < ny; ++y)
       {
+        // Along x the nearest background voxel of the row itself, in two
+        // scans (the parabolas of a binary row are that simple).
         const std::size_t row = z * ny + y;
+        float* o = out + row * nx;
+        const float none = std::numeric_limits<float>::infinity();
+        std::size_t last = 0;
+        bool seen = false;
         for (std::size_t x = 0; x < nx; ++x)
-          line.f[x] = isObject(row * nx + x) ? Infinity : 0.0;
-        line.run(nx, wx, out + row * nx, 1);
+        {
+          if (!isObject(row * nx + x))
+          {
+            last = x;
+            seen = true;
+          }
+          o[x] = seen ? static_cast<float>(x - last) : none;
+        }
+        seen = false;
+        for (std::size_t x = nx; x-- > 0;)
+        {
+          if (o[x] == 0.0f)
+          {
+            last = x;
+            seen = true;
+          }
+          else if (seen && static_cast<float>(last - x) < o[x])
+            o[x] = static_cast<float>(last - x);
+          o[x] = o[x] == none ? none : static_cast<float>(wx * double(o[x]) * double(o[x]));
+        }
       }
       float* slice = out + z * nx * ny;
       for (std::size_t x0 = 0; x0 < nx; x0 += Block)

@@ -37,7 +37,7 @@ struct PicDeleter
 };
 using Pic = std::unique_ptr<zorvIpPicDescriptor, PicDeleter>;
 
-Pic newByteVolume(std::size_t nx, std::size_t ny, std::size_t nz)
+Pic newByteVolume(std::size_t nx, std::size_t ny, std::size_t nz, bool clear = true)
 {
   Pic pic(zorvIpPicNew());
   if (!pic)
@@ -48,7 +48,7 @@ Pic newByteVolume(std::size_t nx, std::size_t ny, std::size_t nz)
   pic->n[0] = static_cast<std::uint32_t>(nx);
   pic->n[1] = static_cast<std::uint32_t>(ny);
   pic->n[2] = static_cast<std::uint32_t>(nz);
-  if (!_zorvIpPicAllocData(pic.get(), 1))
+  if (!_zorvIpPicAllocData(pic.get(), clear ? 1 : 0))
     throw std::runtime_error("an image of " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
                              std::to_string(nz) + " voxels is too large for the memory available");
   return pic;
@@ -365,7 +365,7 @@ Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<st
     sr.system = systems[s];
     const std::string label = systems.size() > 1 ? " (" + systems[s].name + ")" : std::string();
     announce("prepare", "preparing the vessel voxels" + label);
-    Pic mask = newByteVolume(grid.size[0], grid.size[1], grid.size[2]);
+    Pic mask = newByteVolume(grid.size[0], grid.size[1], grid.size[2], false); // every voxel written below
     unsigned char* m = static_cast<unsigned char*>(mask->data);
     const std::uint8_t k = static_cast<std::uint8_t>(s + 1);
     for (std::size_t i = 0; i < n; ++i)
@@ -380,9 +380,37 @@ Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<st
 
     // The mask as bits for the distance map, which is computed once the
     // skeletonizer and its volume are gone (they need not share the memory).
-    std::vector<bool> bits(n);
-    for (std::size_t i = 0; i < n; ++i)
-      bits[i] = m[i] != 0;
+    // Only the box around the vessel voxels with one voxel of margin: its
+    // margin is background, so every distance inside is the same as in the
+    // whole volume.
+    std::array<std::size_t, 3> low{{grid.size[0], grid.size[1], grid.size[2]}}, high{{0, 0, 0}};
+    for (std::size_t z = 0, i = 0; z < grid.size[2]; ++z)
+      for (std::size_t y = 0; y < grid.size[1]; ++y)
+        for (std::size_t x = 0; x < grid.size[0]; ++x, ++i)
+          if (m[i])
+          {
+            const std::size_t p[3] = {x, y, z};
+            for (int a = 0; a < 3; ++a)
+            {
+              low[a] = std::min(low[a], p[a]);
+              high[a] = std::max(high[a], p[a]);
+            }
+          }
+    Grid box = grid;
+    for (int a = 0; a < 3; ++a)
+    {
+      low[a] = low[a] > 0 ? low[a] - 1 : 0;
+      high[a] = std::min(high[a] + 1, grid.size[a] - 1);
+      box.size[a] = high[a] - low[a] + 1;
+    }
+    std::vector<bool> bits(box.voxelCount());
+    for (std::size_t z = 0, j = 0; z < box.size[2]; ++z)
+      for (std::size_t y = 0; y < box.size[1]; ++y)
+      {
+        const unsigned char* row = m + grid.index(low[0], low[1] + y, low[2] + z);
+        for (std::size_t x = 0; x < box.size[0]; ++x, ++j)
+          bits[j] = row[x] != 0;
+      }
 
     announce("skeletonize", "skeletonizing " + std::to_string(sr.components.objectVoxels) + " vessel voxels" + label);
     const std::size_t firstComponent = components.size();
@@ -418,10 +446,28 @@ Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<st
     announce("distance map", "distance map of " + std::to_string(sr.components.objectVoxels) + " vessel voxels" +
                                label);
     {
-      const std::vector<float> distance2 = squaredDistanceMap(bits, grid);
+      const std::vector<float> distance2 = squaredDistanceMap(bits, box);
       for (std::size_t c = firstComponent; c < components.size(); ++c)
         for (SkeletonVoxel& v : components[c].voxels)
-          v.radius2 = distance2[v.index];
+        {
+          const std::array<long, 3> p = coordinates(grid, v.index);
+          // The largest value of the 3 x 3 x 3 neighbourhood: the thinned
+          // line runs up to about half a voxel off the medial axis, and the
+          // neighbourhood's maximum is the value on it.
+          const long bx = p[0] - long(low[0]), by = p[1] - long(low[1]), bz = p[2] - long(low[2]);
+          float r2 = 0.0f;
+          for (long dz = -1; dz <= 1; ++dz)
+            for (long dy = -1; dy <= 1; ++dy)
+              for (long dx = -1; dx <= 1; ++dx)
+              {
+                const long x = bx + dx, y = by + dy, z = bz + dz;
+                if (x < 0 || y < 0 || z < 0 || x >= long(box.size[0]) || y >= long(box.size[1]) ||
+                    z >= long(box.size[2]))
+                  continue;
+                r2 = std::max(r2, distance2[box.index(std::size_t(x), std::size_t(y), std::size_t(z))]);
+              }
+          v.radius2 = r2;
+        }
     }
   }
 

@@ -354,7 +354,8 @@ void writeVtp(const FlatTree& tree, const std::string& path)
     if (t < 0 || v.samples.empty() || v.cyclicElement < 0 ||
         static_cast<std::size_t>(v.cyclicElement) >= tree.vessels[static_cast<std::size_t>(t)].samples.size())
       continue;
-    const FlatSample& meets = tree.vessels[static_cast<std::size_t>(t)].samples[static_cast<std::size_t>(v.cyclicElement)];
+    const FlatSample& meets =
+      tree.vessels[static_cast<std::size_t>(t)].samples[static_cast<std::size_t>(v.cyclicElement)];
     lines->InsertNextCell(2);
     for (const FlatSample* s : {&v.samples.back(), &meets})
     {

@@ -172,6 +172,39 @@ std::vector<double> numbers(const std::string& text)
   return values;
 }
 
+// ITK turns the orientation (qform or sform) into a direction matrix and
+// ends the process (abort in its matrix code) when that holds a value that
+// is not a finite number; a value beyond 1e15 mm overflows on the way.
+// Found by fuzzing.
+void checkNiftiOrientation(const std::string& path, const nifti_1_header& raw, bool swapBytes)
+{
+  auto value = [swapBytes](float v) {
+    if (swapBytes)
+    {
+      std::uint32_t u;
+      std::memcpy(&u, &v, 4);
+      u = __builtin_bswap32(u);
+      std::memcpy(&v, &u, 4);
+    }
+    return v;
+  };
+  auto code = [swapBytes](short c) {
+    return swapBytes ? static_cast<short>(__builtin_bswap16(static_cast<unsigned short>(c))) : c;
+  };
+  std::vector<float> used;
+  if (code(raw.qform_code) > 0)
+    for (float v : {raw.quatern_b, raw.quatern_c, raw.quatern_d, raw.qoffset_x, raw.qoffset_y, raw.qoffset_z,
+                    raw.pixdim[0]})
+      used.push_back(value(v));
+  if (code(raw.sform_code) > 0)
+    for (const float* row : {raw.srow_x, raw.srow_y, raw.srow_z})
+      for (int i = 0; i < 4; ++i)
+        used.push_back(value(row[i]));
+  for (float v : used)
+    if (!std::isfinite(v) || std::fabs(v) > 1e15f)
+      throw UserError("'" + path + "' has an orientation (qform or sform) that is not made of finite numbers");
+}
+
 void readNifti(const std::string& path, ImageHeader& h)
 {
   gzFile file = gzopen(path.c_str(), "rb");
@@ -182,6 +215,13 @@ void readNifti(const std::string& path, ImageHeader& h)
   gzclose(file);
   if (n != static_cast<int>(sizeof(raw)))
     return;
+  {
+    // ITK's reader takes the byte order from dim[0] and reads the header
+    // whatever its sizeof_hdr says: check the orientation as it reads it.
+    const short d0 = raw.dim[0];
+    const short swapped = static_cast<short>(__builtin_bswap16(static_cast<unsigned short>(d0)));
+    checkNiftiOrientation(path, raw, !(d0 >= 1 && d0 <= 7) && swapped >= 1 && swapped <= 7);
+  }
   h.swapBytes = raw.sizeof_hdr != 348;
   if (h.swapBytes)
   {

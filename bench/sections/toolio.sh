@@ -89,8 +89,9 @@ if ("vessels", "write itk") in fig:
     ok = "met" if w > 1 and r > 1 and readback == "yes" and sys.argv[2] == "yes" else "**not met**"
     print(f"Aims: compressed writing faster than before with files every reader opens, 8-bit reading faster "
           f"than the float read: {ok} (write {w:.2f}x at least, files {s:.3f}x the size; read {r:.2f}x at least, "
-          f"1 instead of 4 bytes per voxel in memory). One thread at level 6 is not faster than ITK's "
-          f"writer: the gain comes from the cores.")
+          f"1 instead of 4 bytes per voxel in memory). On one thread ours is slower than ITK's writer: the "
+          f"compression costs the same (zlib level 6 in blocks or in one stream), but ours flushes the file to "
+          f"the device (fsync) before it may be committed and ITK's does not; the gain comes from the cores.")
 PY
 
 # analyze on the phantom: stages and peak memory.

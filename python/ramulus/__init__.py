@@ -242,17 +242,31 @@ def relabel(ids, forest, *, by, axes="zyx"):
     return _ramulus.relabel(_as_array(ids, "ids"), forest._native, str(by), axes)
 
 
-def phantom(size=128, seed=1, *, trees=2, spacing=(1.0, 1.0, 1.0), tissue=True, axes="zyx"):
-    """A synthetic vessel phantom with exact ground truth.
+def phantom(size=128, seed=1, *, trees=2, spacing=(1.0, 1.0, 1.0), tissue=True, axes="zyx",
+            surface_flips=0.0, cavities=0, gaps=0, gap_width=0.0, contacts=None, loops=0, partial_volume=False,
+            label_systems=False, min_radius=0.0):
+    """A synthetic vessel phantom with exact ground truth, as ``ramulus phantom`` draws it.
 
-    Returns a dict: "vessels" (uint8 volume, 1 inside a tube), "tissue"
-    (uint8 liver-like mask holding every tree, or None), "branches" (list of
-    dicts: id, parent, tree, generation, radius in mm, children, points as an
-    (N, 3) float32 array of physical positions in mm, length in mm) and
-    "spacing". The same size, seed and trees give the same phantom as
-    ``ramulus phantom``.
+    The degradations of real segmentations, each recorded in the ground truth:
+    surface_flips (probability that a surface voxel changes side), cavities (enclosed holes in
+    thick vessels), gaps (cuts across vessels, gap_width mm wide; 0 picks twice the largest voxel
+    size), contacts (bridges between trees; default 3 with label_systems, so that the systems
+    touch, else 0), loops (bridges within a tree), partial_volume
+    (thin vessels kept where half a voxel lies inside), label_systems (vessel voxels hold their
+    tree's label 1, 2, ... instead of 1). min_radius: grow branches down to this radius in mm
+    (0: 0.525 voxel diagonals).
+
+    Returns a dict: "vessels" (uint8 volume), "tissue" (uint8 liver-like mask holding every
+    tree, or None), "branches" (list of dicts: id, parent, tree, generation, radius in mm,
+    children, points as an (N, 3) float32 array of positions in mm, length in mm), "spacing"
+    and "ground_truth" (the generator's JSON ground truth with the degradations, as a dict).
     """
-    return _ramulus.phantom(int(size), int(seed), int(trees), spacing, bool(tissue), axes)
+    degradations = {"surface_flips": float(surface_flips), "cavities": int(cavities), "gaps": int(gaps),
+                    "gap_width": float(gap_width),
+                    "contacts": (3 if label_systems else 0) if contacts is None else int(contacts), "loops": int(loops),
+                    "partial_volume": bool(partial_volume), "label_systems": bool(label_systems),
+                    "min_radius": float(min_radius)}
+    return _ramulus.phantom(int(size), int(seed), int(trees), spacing, bool(tissue), axes, degradations)
 
 
 def _as_array(value, what):

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 
 namespace py = pybind11;
@@ -117,7 +118,7 @@ py::dict branchToDict(const phantom::Branch& b)
 }
 
 py::dict makePhantom(unsigned size, std::uint64_t seed, unsigned trees, const py::object& spacing, bool tissue,
-                     const std::string& axesName)
+                     const std::string& axesName, const py::dict& degradations)
 {
   const Axes axes = parseAxes(axesName);
   if (size < 8 || size > 4096)
@@ -133,6 +134,22 @@ py::dict makePhantom(unsigned size, std::uint64_t seed, unsigned trees, const py
   parameters.seed = seed;
   parameters.trees = trees;
   parameters.tissue = tissue;
+  phantom::Degradations& d = parameters.degradations;
+  d.partialVolume = degradations["partial_volume"].cast<bool>();
+  d.contacts = degradations["contacts"].cast<unsigned>();
+  d.loops = degradations["loops"].cast<unsigned>();
+  d.cavities = degradations["cavities"].cast<unsigned>();
+  d.gaps = degradations["gaps"].cast<unsigned>();
+  d.gapWidth = degradations["gap_width"].cast<float>();
+  d.surfaceFlips = degradations["surface_flips"].cast<float>();
+  d.labelSystems = degradations["label_systems"].cast<bool>();
+  parameters.minRadius = degradations["min_radius"].cast<float>();
+  if (!(parameters.minRadius >= 0.0f) || !std::isfinite(parameters.minRadius))
+    throw py::value_error("min_radius must be a finite radius of 0 (automatic) or more");
+  if (!(d.surfaceFlips >= 0.0f && d.surfaceFlips <= 1.0f))
+    throw py::value_error("surface_flips must be a probability from 0 to 1");
+  if (!(d.gapWidth >= 0.0f) || !std::isfinite(d.gapWidth))
+    throw py::value_error("gap_width must be a finite width of 0 (automatic) or more");
   phantom::Phantom p;
   {
     py::gil_scoped_release released;
@@ -147,6 +164,9 @@ py::dict makePhantom(unsigned size, std::uint64_t seed, unsigned trees, const py
     branches.append(branchToDict(b));
   result["branches"] = branches;
   result["spacing"] = py::make_tuple(s[0], s[1], s[2]);
+  std::ostringstream truth;
+  phantom::writeGroundTruthJson(p, truth);
+  result["ground_truth"] = py::module_::import("json").attr("loads")(truth.str());
   return result;
 }
 // The result of an analysis as the tool holds it before writing: the forest,
@@ -494,5 +514,5 @@ PYBIND11_MODULE(_ramulus, m)
         py::arg("cut"), py::arg("threads"), py::arg("distance"));
   m.def("relabel", &relabel, py::arg("ids"), py::arg("forest"), py::arg("by"), py::arg("axes"));
   m.def("phantom", &makePhantom, py::arg("size"), py::arg("seed"), py::arg("trees"), py::arg("spacing"),
-        py::arg("tissue"), py::arg("axes"));
+        py::arg("tissue"), py::arg("axes"), py::arg("degradations"));
 }

@@ -55,6 +55,7 @@ TEST(DistanceMap, EqualsTheBruteForceDistanceOnRandomVolumes)
     {"strongly anisotropic", 6, 9, 8, 2.5, 0.3, 1.1, 0.9},
     {"one line", 17, 1, 1, 0.7, 1.0, 1.0, 0.8},
     {"one slice", 11, 9, 1, 1.0, 2.0, 1.0, 0.9},
+    {"many slices and column blocks (threads)", 37, 5, 24, 0.9, 1.3, 0.7, 0.93},
   };
   std::mt19937 random(5);
   for (const Case& c : cases)

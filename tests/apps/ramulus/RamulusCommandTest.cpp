@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <limits>
 
 namespace
 {
@@ -93,6 +94,28 @@ const BadInputCase badInputs[] = {
      return analyzeOf("@/empty.mha");
    },
    "ramulus analyze: '@/empty.mha' is not a MetaImage we can read (NDims = -3)"},
+  {"NiftiOrientationNotFinite",
+   [](const ScratchFolder& f) {
+     // Found by fuzzing: ITK aborts in its matrix code on it.
+     writeTestImage<unsigned char>(f.file("broken.nii"), {{12, 12, 12}}, tubeVolume(12));
+     std::fstream file(f.file("broken.nii"), std::ios::in | std::ios::out | std::ios::binary);
+     const short sformCode = 2;
+     const float notANumber = std::numeric_limits<float>::quiet_NaN();
+     file.seekp(254);
+     file.write(reinterpret_cast<const char*>(&sformCode), 2);
+     file.seekp(280 + 2 * 4); // srow_x[2]
+     file.write(reinterpret_cast<const char*>(&notANumber), 4);
+     return analyzeOf("@/broken.nii");
+   },
+   "ramulus analyze: '@/broken.nii' has an orientation (qform or sform) that is not made of finite numbers"},
+  {"MetaImageOfUnknownVoxelType",
+   [](const ScratchFolder& f) {
+     // Found by fuzzing: ITK's exception came through as two lines.
+     std::ofstream(f.file("empty.mha")) << "ObjectType = Image\nNDims = 3\nDimSize = 2 2 2\n"
+                                           "ElementType = MET_WHATEVER\nElementDataFile = LOCAL\n12345678";
+     return analyzeOf("@/empty.mha");
+   },
+   "ramulus analyze: '@/empty.mha' has a voxel type we cannot read"},
   {"StartOutsideImage",
    [](const ScratchFolder& f) {
      writeTube(f, "seg.nii.gz");
@@ -199,7 +222,7 @@ bool isInput(const std::string& name)
 {
   return name.rfind("tree", 0) == 0 || name == "seg.nii.gz" || name == "tissue.nii.gz" || name == "ids.nii.gz" ||
          name == "text.nii.gz" || name == "flat.nrrd" || name == "labels.nii.gz" || name == "empty.mha" ||
-         name == "long.nrrd" || name == "missing.nii.gz";
+         name == "long.nrrd" || name == "missing.nii.gz" || name == "broken.nii";
 }
 }
 

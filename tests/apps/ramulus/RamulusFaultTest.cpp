@@ -316,6 +316,16 @@ const FaultCase faults[] = {
      s.error = "ramulus territories: cannot write images named '" + f.file("ids.png3") +
                "': '.png3' is not an image format we can write (use .nii.gz, .nii, .nrrd, .mha, ...)";
    }},
+  {"OutputImageInTwoFiles",
+   [](const ScratchFolder& f, CaseSetup& s) {
+     writeOldResults(f.file("out"), f);
+     writeTube(f.file("tissue.nii.gz"), 12);
+     s.arguments = {"territories", "--tissue", f.file("tissue.nii.gz"), "--tree", f.file("out/tree.txt"),
+                    "--out-ids", f.file("ids.mhd"), "--quiet"};
+     s.watched = f.path();
+     s.error = "ramulus territories: cannot write images named '" + f.file("ids.mhd") +
+               "': '.mhd' keeps the voxels in a second file; use '.mha'";
+   }},
   {"FolderInUseByAnotherRun",
    [](const ScratchFolder& f, CaseSetup& s) {
      writeOldResults(f.file("out"), f);
@@ -453,6 +463,16 @@ const FaultCase faults[] = {
      writePatchedNifti(f.file("s.nii"), 8, [](char* h) { setFloat(h, 80, 1e-38f); });
      analyzeInput(f, s, f.file("s.nii"));
      s.error = spacingMessage(f.file("s.nii"), "1e-38 x 1 x 1");
+   }},
+  {"OriginNaN",
+   [](const ScratchFolder& f, CaseSetup& s) {
+     writePatchedNifti(f.file("o.nii"), 8, [](char* h) {
+       setFloat(h, 268, std::nanf("")); // qoffset_x
+       setFloat(h, 292, std::nanf("")); // srow_x[3]
+     });
+     analyzeInput(f, s, f.file("o.nii"));
+     s.error = "ramulus analyze: '" + f.file("o.nii") +
+               "' has an orientation (qform or sform) that is not made of finite numbers";
    }},
   {"NrrdSpacingNaN",
    [](const ScratchFolder& f, CaseSetup& s) {

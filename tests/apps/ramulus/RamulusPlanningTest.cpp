@@ -847,3 +847,40 @@ TEST(RamulusPlanningPhantom, TwoSystemPhantomAnnotatedAndTabulatedAsItsGroundTru
   }
   EXPECT_GT(agree, tissueVoxels * 6 / 10) << agree << " of " << tissueVoxels;
 }
+
+TEST_F(RamulusPlanning, AnnotateRefusesMapsThatDoNotFitAndLeavesTheTreeAsItWas)
+{
+  auto text = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  const std::string before = text(folder.file("tree.txt"));
+  writeTestImage<unsigned char>(folder.file("far.nii.gz"), {{NX, NY, NZ}},
+                                volumeOf([](unsigned x, unsigned y, unsigned) { return segmentOf(x, y); }), {{1, 1, SZ}},
+                                {{300.0, 0.0, 0.0}});
+  writeTestImage<float>(folder.file("float.nii.gz"), {{NX, NY, NZ}}, std::vector<float>(NX * NY * NZ, 2.5f),
+                        {{1, 1, SZ}});
+  const struct
+  {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+    {{}, "nothing to annotate: give --segments MAP and/or --resection PLAN"},
+    {{"--segments", folder.file("far.nii.gz")}, "no centre-line sample of the tree lies on a segment of '" +
+                                                  folder.file("far.nii.gz") + "': the tree is not placed in this map"},
+    {{"--segments", folder.file("segments.nii.gz"), "--resection", folder.file("float.nii.gz")},
+     "'" + folder.file("float.nii.gz") + "' is not a resection plan mask: it holds the value 2.5"},
+  };
+  for (const auto& c : cases)
+  {
+    std::vector<std::string> args = {"annotate", folder.file("tree.txt")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = runRamulus(args);
+    EXPECT_EQ(run.exitCode, 1) << c.error;
+    EXPECT_EQ(run.err.rfind("ramulus annotate: " + c.error, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(text(folder.file("tree.txt")), before) << c.error;
+  }
+}
