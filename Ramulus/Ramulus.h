@@ -1,7 +1,8 @@
 #ifndef RAMULUS_H
 #define RAMULUS_H
 
-// Umbrella header: every exported class of the Ramulus library.
+/// \file
+/// Umbrella header: every exported class of the Ramulus library.
 
 #include "RamulusExport.h"
 

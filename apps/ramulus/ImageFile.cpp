@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -57,6 +58,14 @@ private:
 };
 constexpr std::size_t MaximumExtent = 32767; // voxel coordinates are 16-bit signed
 
+std::string firstLine(const std::string& text)
+{
+  std::string line = text.substr(0, text.find('\n'));
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+    line.pop_back();
+  return line;
+}
+
 void statOrThrow(const std::string& path)
 {
   struct stat info;
@@ -84,7 +93,7 @@ itk::ImageIOBase::Pointer openImageIO(const std::string& path)
   }
   catch (const itk::ExceptionObject& e)
   {
-    throw UserError("cannot read '" + path + "': " + e.GetDescription());
+    throw UserError("cannot read '" + path + "': " + firstLine(e.GetDescription()));
   }
   return io;
 }
@@ -116,6 +125,20 @@ ImageGeometry geometryOf(const itk::ImageIOBase& io, const std::string& path)
     if (!(g.spacing[i] > 0.0))
       throw UserError("'" + path + "' has a voxel spacing that is not positive");
   }
+  // Origin and axes place every output in space: finite, and the axes span
+  // three dimensions.
+  bool finite = true;
+  for (double v : g.origin)
+    finite = finite && std::isfinite(v) && std::fabs(v) < 1e12;
+  for (double v : g.direction)
+    finite = finite && std::isfinite(v);
+  const double* d = g.direction.data();
+  const double determinant = d[0] * (d[4] * d[8] - d[5] * d[7]) - d[1] * (d[3] * d[8] - d[5] * d[6]) +
+                             d[2] * (d[3] * d[7] - d[4] * d[6]);
+  if (!finite || !(std::fabs(determinant) > 1e-6))
+    throw UserError("'" + path + "' has an origin or axis directions that are not finite or do not span 3-D "
+                    "(origin " + std::to_string(g.origin[0]) + ", " + std::to_string(g.origin[1]) + ", " +
+                    std::to_string(g.origin[2]) + ")");
   return g;
 }
 
@@ -136,14 +159,6 @@ struct NiftiTypeOf<float>
 {
   static constexpr NiftiFile::Type value = NiftiFile::Type::Float32;
 };
-
-std::string firstLine(const std::string& text)
-{
-  std::string line = text.substr(0, text.find('\n'));
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
-    line.pop_back();
-  return line;
-}
 
 // Reads back what was written to `path`: the header matches, and the data
 // is all there (decompressed when `inflate`).

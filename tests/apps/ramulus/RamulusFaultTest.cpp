@@ -464,6 +464,16 @@ const FaultCase faults[] = {
      analyzeInput(f, s, f.file("s.nii"));
      s.error = spacingMessage(f.file("s.nii"), "1e-38 x 1 x 1");
    }},
+  {"OriginNaN",
+   [](const ScratchFolder& f, CaseSetup& s) {
+     writePatchedNifti(f.file("o.nii"), 8, [](char* h) {
+       setFloat(h, 268, std::nanf("")); // qoffset_x
+       setFloat(h, 292, std::nanf("")); // srow_x[3]
+     });
+     analyzeInput(f, s, f.file("o.nii"));
+     s.error = "ramulus analyze: '" + f.file("o.nii") +
+               "' has an orientation (qform or sform) that is not made of finite numbers";
+   }},
   {"NrrdSpacingNaN",
    [](const ScratchFolder& f, CaseSetup& s) {
      std::ofstream(f.file("s.nrrd"), std::ios::binary)

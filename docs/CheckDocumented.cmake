@@ -1,0 +1,52 @@
+# Runs doxygen with WARN_IF_UNDOCUMENTED over the public headers and fails on
+# any warning in the checked headers (CHECKED: paths relative to ROOT, a
+# trailing slash names a folder). Each checked header must also carry a
+# \file comment: without one doxygen neither documents nor checks its free
+# functions, typedefs and enums.
+file(REMOVE ${LOG})
+get_filename_component(_out ${LOG} DIRECTORY)
+file(MAKE_DIRECTORY ${_out})
+execute_process(COMMAND ${DOXYGEN} ${DOXYFILE} RESULT_VARIABLE rc
+  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "doxygen failed (${rc}):\n${out}${err}")
+endif()
+
+function(is_checked header result)
+  set(${result} FALSE PARENT_SCOPE)
+  foreach(prefix IN LISTS CHECKED)
+    string(LENGTH "${prefix}" n)
+    string(SUBSTRING "${header}" 0 ${n} head)
+    if(head STREQUAL prefix AND (prefix MATCHES "/$" OR header STREQUAL prefix))
+      set(${result} TRUE PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+set(failures "")
+foreach(header IN LISTS HEADERS)
+  is_checked(${header} checked)
+  if(checked)
+    file(STRINGS ${ROOT}/${header} marks REGEX "[\\\\@]file")
+    if(NOT marks)
+      string(APPEND failures "${ROOT}/${header}:1: no \\file comment\n")
+    endif()
+  endif()
+endforeach()
+
+file(STRINGS ${LOG} lines)
+foreach(line IN LISTS lines)
+  string(LENGTH "${ROOT}/" n)
+  string(SUBSTRING "${line}" 0 ${n} head)
+  string(SUBSTRING "${line}" ${n} -1 rest)
+  if(head STREQUAL "${ROOT}/" AND rest MATCHES "^([^:]+):[0-9]+: warning:")
+    is_checked(${CMAKE_MATCH_1} checked)
+    if(checked)
+      string(APPEND failures "${line}\n")
+    endif()
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "Undocumented or badly documented public API:\n${failures}")
+endif()
+message(STATUS "Public API of ${CHECKED} documented")
