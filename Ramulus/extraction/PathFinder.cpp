@@ -173,9 +173,10 @@ void PathFinder::labelSkeleton(VolumeAccessor<unsigned char>* skelVol)
   {
     // Every voxel in z, y, x order (x fastest), seeding a component at each
     // voxel still holding 1. That is the memory order of the pixel data, so
-    // with an image the scan runs over the bytes directly and skips empty
-    // stretches 64 bytes at a time; labelling writes ahead of the scan position,
-    // and the scan sees those writes just as the voxel-by-voxel loop would.
+    // the scan runs over the bytes directly and skips empty stretches 64 bytes
+    // at a time; labelling writes ahead of the scan position, and the scan sees
+    // those writes just as a voxel-by-voxel loop would. An accessor without
+    // image has extent 0 and nothing to scan.
     const unsigned int nx = skelVol->getSizeX(), ny = skelVol->getSizeY(), nz = skelVol->getSizeZ();
     const zorvIpPicDescriptor* pic = skelVol->getPic();
     if (pic != nullptr && pic->data != nullptr)
@@ -207,21 +208,6 @@ void PathFinder::labelSkeleton(VolumeAccessor<unsigned char>* skelVol)
         }
         ++i;
       }
-    }
-    else
-    {
-      for (unsigned int z = 0; z < nz; ++z)
-        for (unsigned int y = 0; y < ny; ++y)
-          for (unsigned int x = 0; x < nx; ++x)
-          {
-            const short sx = static_cast<short>(x), sy = static_cast<short>(y), sz = static_cast<short>(z);
-            if (skelVol->getVoxel(sx, sy, sz) == UNLABELED)
-            {
-              const Vector3<short> seed(sx, sy, sz);
-              labelComponent(skelVol, seed);
-              markExitPoints(skelVol, seed);
-            }
-          }
     }
   }
   if (!componentQueue.empty())

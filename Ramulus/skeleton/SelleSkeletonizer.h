@@ -42,8 +42,9 @@
 // skeleton byte for byte on every run and machine.
 //
 // Ownership: every DistancePoint3D belongs to the border map it is in;
-// computeNewBorder deletes the records of deleted voxels and the destructor
-// all others. getSkeletalVoxels' list and its records belong to the
+// computeNewBorder destroys the records of deleted voxels and the destructor
+// all others. Records are made in the skeletonizer's RecordPool (chunks,
+// slots reused); a record that a subclass made with new is deleted. getSkeletalVoxels' list and its records belong to the
 // skeletonizer. Images: see Skeletonizer.
 //
 // Error policy: construction as Skeletonizer; a voxel without face neighbour
@@ -55,6 +56,7 @@
 
 #include "RamulusExport.h"
 #include "skeleton/BorderVoxelHashMap.h"
+#include "skeleton/RecordPool.h"
 #include "skeleton/Skeletonizer.h"
 
 #include <cstdint>
@@ -108,7 +110,11 @@ protected:
                  float& squared) const;
   // Deletes every record and both lists' contents (destructor, new run).
   void releaseRecords();
+  // Destroys every record of border and leaves it empty.
+  void destroyBorderRecords();
   void updateMinVoxelSize();
+  void faceValues(short x, short y, short z, unsigned char* values) const;
+  void prefetchAhead(const DistancePoint3DList& list, std::size_t r) const;
 
   std::uint32_t iteration;
   float minVoxelSize;
@@ -119,6 +125,9 @@ protected:
   DistancePoint3DList* skeletalVoxels;
   // The published list of getSkeletalVoxels, null until requested.
   std::list<DistancePoint3D*>* skeletalVoxelList;
+  // Where the records are made (see RecordPool); declared last, so that it
+  // outlives every use in the destructor.
+  RecordPool records;
 };
 
 #endif

@@ -265,3 +265,18 @@ TEST(PathFinderLabelling, FailsOnASkeletonVoxelWithoutDistanceRecord)
             "PathFinder::getDistanceValue(): missing distance value");
   EXPECT_EQ(err.text(), "PathFinder::getDistanceValue(): missing distance value\n");
 }
+
+TEST(PathFinderLabelling, LabelsNothingInAnAccessorWithoutImage)
+{
+  // Extent 0 in every direction: no voxel to seed a component from, with or
+  // without a request to label every component.
+  VolumeAccessor<unsigned char> none;
+  VolumeAccessor<float> distances;
+  for (const bool labelAll : {false, true})
+  {
+    PathFinder f(&none, &distances, nullptr, labelAll);
+    EXPECT_FALSE(f.hasStartPoint()) << labelAll;
+    EXPECT_TRUE(f.getComponentQueue().empty()) << labelAll;
+    EXPECT_EQ(f.getClusterCount(), 0u) << labelAll;
+  }
+}
