@@ -493,18 +493,24 @@ Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<st
     // margin is background, so every distance inside is the same as in the
     // whole volume.
     std::array<std::size_t, 3> low{{grid.size[0], grid.size[1], grid.size[2]}}, high{{0, 0, 0}};
-    for (std::size_t z = 0, i = 0; z < grid.size[2]; ++z)
+    for (std::size_t z = 0; z < grid.size[2]; ++z)
       for (std::size_t y = 0; y < grid.size[1]; ++y)
-        for (std::size_t x = 0; x < grid.size[0]; ++x, ++i)
-          if (m[i])
-          {
-            const std::size_t p[3] = {x, y, z};
-            for (int a = 0; a < 3; ++a)
-            {
-              low[a] = std::min(low[a], p[a]);
-              high[a] = std::max(high[a], p[a]);
-            }
-          }
+      {
+        const unsigned char* row = m + grid.index(0, y, z);
+        const unsigned char* end = row + grid.size[0];
+        const unsigned char* first = std::find_if(row, end, [](unsigned char v) { return v != 0; });
+        if (first == end)
+          continue;
+        const unsigned char* last = end - 1;
+        while (*last == 0)
+          --last;
+        low[0] = std::min(low[0], std::size_t(first - row));
+        high[0] = std::max(high[0], std::size_t(last - row));
+        low[1] = std::min(low[1], y);
+        high[1] = std::max(high[1], y);
+        low[2] = std::min(low[2], z);
+        high[2] = std::max(high[2], z);
+      }
     Grid box = grid;
     for (int a = 0; a < 3; ++a)
     {
