@@ -24,6 +24,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace ramulus
 {
@@ -129,6 +130,114 @@ void collectComponents(unsigned char* volume, const Grid& grid, std::size_t syst
           }
     }
     components.push_back(std::move(c));
+  }
+}
+
+// The 3 x 3 x 3 maximum of a box's distance map at box voxel (x, y, z).
+float ridgeAt(const Grid& box, const std::vector<float>& distance2, long x, long y, long z)
+{
+  float r2 = 0.0f;
+  for (long dz = -1; dz <= 1; ++dz)
+    for (long dy = -1; dy <= 1; ++dy)
+      for (long dx = -1; dx <= 1; ++dx)
+      {
+        const long a = x + dx, b = y + dy, c = z + dz;
+        if (a < 0 || b < 0 || c < 0 || a >= long(box.size[0]) || b >= long(box.size[1]) || c >= long(box.size[2]))
+          continue;
+        r2 = std::max(r2, distance2[box.index(std::size_t(a), std::size_t(b), std::size_t(c))]);
+      }
+  return r2;
+}
+
+// Thinning ends a line about a radius short of the vessel's end. Each end
+// voxel of the component is continued along the line's last direction
+// (over up to four voxels back) through vessel voxels, as long as the
+// distance map keeps its level (a tube's end cap starts where it falls by
+// half a voxel) and the new voxel touches no other skeleton voxel; at most
+// the end's radius plus two voxels.
+void extendEnds(Component& c, const Grid& grid, const Grid& box, const std::array<std::size_t, 3>& low,
+                const std::vector<bool>& bits, const std::vector<float>& distance2)
+{
+  std::unordered_set<std::size_t> members;
+  for (const SkeletonVoxel& v : c.voxels)
+    members.insert(v.index);
+  const long nx = long(grid.size[0]), ny = long(grid.size[1]), nz = long(grid.size[2]);
+  auto neighbours = [&](std::size_t i, std::vector<std::size_t>& out) {
+    out.clear();
+    const std::array<long, 3> p = coordinates(grid, i);
+    for (long dz = -1; dz <= 1; ++dz)
+      for (long dy = -1; dy <= 1; ++dy)
+        for (long dx = -1; dx <= 1; ++dx)
+        {
+          const long x = p[0] + dx, y = p[1] + dy, z = p[2] + dz;
+          if ((dx || dy || dz) && x >= 0 && y >= 0 && z >= 0 && x < nx && y < ny && z < nz)
+          {
+            const std::size_t j = grid.index(std::size_t(x), std::size_t(y), std::size_t(z));
+            if (members.count(j))
+              out.push_back(j);
+          }
+        }
+  };
+  const double smallest = std::min(grid.spacing[0], std::min(grid.spacing[1], grid.spacing[2]));
+  const std::size_t originalCount = c.voxels.size();
+  std::vector<std::size_t> around;
+  for (std::size_t k = 0; k < originalCount; ++k)
+  {
+    const SkeletonVoxel end = c.voxels[k];
+    neighbours(end.index, around);
+    if (around.size() != 1)
+      continue;
+    // Back along the line for the direction.
+    std::size_t previous = end.index, current = around.front();
+    for (int step = 1; step < 4; ++step)
+    {
+      neighbours(current, around);
+      if (around.size() != 2)
+        break;
+      const std::size_t next = around[0] == previous ? around[1] : around[0];
+      previous = current;
+      current = next;
+    }
+    const std::array<long, 3> a = coordinates(grid, end.index), b = coordinates(grid, current);
+    std::array<double, 3> direction{{double(a[0] - b[0]), double(a[1] - b[1]), double(a[2] - b[2])}};
+    const double largest =
+      std::max(std::fabs(direction[0]), std::max(std::fabs(direction[1]), std::fabs(direction[2])));
+    if (largest == 0.0)
+      continue;
+    for (double& d : direction)
+      d /= largest; // at most one voxel per step along each axis
+    const double level = std::sqrt(double(end.radius2));
+    const int steps = int(std::ceil(level / smallest)) + 2;
+    std::array<double, 3> p{{double(a[0]), double(a[1]), double(a[2])}};
+    std::size_t last = end.index;
+    for (int s = 0; s < steps; ++s)
+    {
+      for (int i = 0; i < 3; ++i)
+        p[i] += direction[i];
+      const long x = std::lround(p[0]), y = std::lround(p[1]), z = std::lround(p[2]);
+      if (x < long(low[0]) || y < long(low[1]) || z < long(low[2]) || x >= long(low[0] + box.size[0]) ||
+          y >= long(low[1] + box.size[1]) || z >= long(low[2] + box.size[2]))
+        break;
+      const long bx = x - long(low[0]), by = y - long(low[1]), bz = z - long(low[2]);
+      const std::size_t boxIndex = box.index(std::size_t(bx), std::size_t(by), std::size_t(bz));
+      const std::size_t i = grid.index(std::size_t(x), std::size_t(y), std::size_t(z));
+      if (!bits[boxIndex] || members.count(i))
+        break;
+      if (std::sqrt(double(distance2[boxIndex])) < level - 0.5 * smallest)
+        break; // into the end cap (or a bump of the surface)
+      neighbours(i, around);
+      if (around.size() != 1 || around.front() != last)
+        break;
+      c.voxels.push_back(SkeletonVoxel{i, end.dx, end.dy, end.dz, ridgeAt(box, distance2, bx, by, bz)});
+      members.insert(i);
+      for (int axis = 0; axis < 3; ++axis)
+      {
+        const long q[3] = {x, y, z};
+        c.low[axis] = std::min(c.low[axis], q[axis]);
+        c.high[axis] = std::max(c.high[axis], q[axis]);
+      }
+      last = i;
+    }
   }
 }
 
@@ -384,18 +493,24 @@ Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<st
     // margin is background, so every distance inside is the same as in the
     // whole volume.
     std::array<std::size_t, 3> low{{grid.size[0], grid.size[1], grid.size[2]}}, high{{0, 0, 0}};
-    for (std::size_t z = 0, i = 0; z < grid.size[2]; ++z)
+    for (std::size_t z = 0; z < grid.size[2]; ++z)
       for (std::size_t y = 0; y < grid.size[1]; ++y)
-        for (std::size_t x = 0; x < grid.size[0]; ++x, ++i)
-          if (m[i])
-          {
-            const std::size_t p[3] = {x, y, z};
-            for (int a = 0; a < 3; ++a)
-            {
-              low[a] = std::min(low[a], p[a]);
-              high[a] = std::max(high[a], p[a]);
-            }
-          }
+      {
+        const unsigned char* row = m + grid.index(0, y, z);
+        const unsigned char* end = row + grid.size[0];
+        const unsigned char* first = std::find_if(row, end, [](unsigned char v) { return v != 0; });
+        if (first == end)
+          continue;
+        const unsigned char* last = end - 1;
+        while (*last == 0)
+          --last;
+        low[0] = std::min(low[0], std::size_t(first - row));
+        high[0] = std::max(high[0], std::size_t(last - row));
+        low[1] = std::min(low[1], y);
+        high[1] = std::max(high[1], y);
+        low[2] = std::min(low[2], z);
+        high[2] = std::max(high[2], z);
+      }
     Grid box = grid;
     for (int a = 0; a < 3; ++a)
     {
@@ -468,6 +583,9 @@ Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<st
               }
           v.radius2 = r2;
         }
+      if (options.extendEnds)
+        for (std::size_t c = firstComponent; c < components.size(); ++c)
+          extendEnds(components[c], grid, box, low, bits, distance2);
     }
   }
 

@@ -71,6 +71,12 @@ struct AnalysisOptions
   std::array<double, 3> start{{0.0, 0.0, 0.0}}; ///< continuous voxel indices
   // Thinning.
   long cleaningIterations = -1; ///< -1: plain thinning
+  /// Continue each skeleton end along its line towards the vessel's end
+  /// (extendEnds in ForestAnalysis.cpp: while the distance map keeps its
+  /// level). Off by default for now: on 256^3 phantoms it raises the detected
+  /// tree length from 0.919 to 0.944 at the same precision, but moves which
+  /// segment a few short leaves fall into.
+  bool extendEnds = false;
   bool manyNeighboursFirst = false; ///< delete border voxels with many object neighbours first
   /// Spur removal: terminal branches shorter than spurFactor x the radius at
   /// their junction go; 0 turns it off.

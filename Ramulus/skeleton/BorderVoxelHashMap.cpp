@@ -108,19 +108,68 @@ void BorderVoxelHashMap::sortEntries() const
     if (entries[r].point != nullptr)
       entries[w++] = entries[r];
   entries.resize(w);
+  stableSortEntries();
+  ordered = true;
+  rebuild(entries.size());
+}
+
+void BorderVoxelHashMap::insertAll(const DistancePoint3DList& points)
+{
+  if (!entries.empty())
+  {
+    for (DistancePoint3D* p : points)
+      insert(p);
+    return;
+  }
+  entries.reserve(points.size());
+  for (DistancePoint3D* p : points)
+    if (p != nullptr)
+      entries.push_back(Entry{packKey(p->getX(), p->getY(), p->getZ()), p});
+  // Stable: of several points with one key, the first listed comes first
+  // and is the one kept, as one insert after the other would keep it.
+  stableSortEntries();
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < entries.size(); ++r)
+    if (w == 0 || entries[r].key != entries[w - 1].key)
+      entries[w++] = entries[r];
+  entries.resize(w);
+  liveCount = w;
+  ordered = true;
+  rebuild(w);
+}
+
+// Sorts the entries (all live) into voxel order, keeping the order of equal
+// keys.
+void BorderVoxelHashMap::stableSortEntries() const
+{
   if (entries.size() < 4096)
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return orderKey(a.key) < orderKey(b.key); });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return orderKey(a.key) < orderKey(b.key); });
   else
   {
+    // Each digit's counters span only the values that occur (coordinates
+    // are small next to 16 bits), and a digit that is the same everywhere
+    // is skipped.
+    std::uint32_t low[3] = {0xFFFFu, 0xFFFFu, 0xFFFFu}, high[3] = {0, 0, 0};
+    for (const Entry& e : entries)
+      for (int d = 0; d < 3; ++d)
+      {
+        const std::uint32_t v = std::uint32_t(e.key >> (32 - 16 * d)) & 0xFFFFu;
+        low[d] = std::min(low[d], v);
+        high[d] = std::max(high[d], v);
+      }
     std::vector<Entry> buffer(entries.size());
-    std::vector<std::size_t> count(65536);
+    std::vector<std::size_t> count;
     // Digits: x (bits 32-47 of the key), then y (16-31), then z (0-15).
-    for (int shift : {32, 16, 0})
+    for (int d = 0; d < 3; ++d)
     {
-      std::fill(count.begin(), count.end(), 0);
+      if (low[d] == high[d])
+        continue;
+      const int shift = 32 - 16 * d;
+      const std::uint32_t base = low[d];
+      count.assign(std::size_t(high[d] - base) + 1, 0);
       for (const Entry& e : entries)
-        ++count[(e.key >> shift) & 0xFFFFu];
+        ++count[((e.key >> shift) & 0xFFFFu) - base];
       std::size_t sum = 0;
       for (std::size_t& c : count)
       {
@@ -129,12 +178,10 @@ void BorderVoxelHashMap::sortEntries() const
         sum += n;
       }
       for (const Entry& e : entries)
-        buffer[count[(e.key >> shift) & 0xFFFFu]++] = e;
+        buffer[count[((e.key >> shift) & 0xFFFFu) - base]++] = e;
       entries.swap(buffer);
     }
   }
-  ordered = true;
-  rebuild(entries.size());
 }
 
 // Backward-shift deletion: moves later members of the probe run into the

@@ -106,6 +106,52 @@ public:
     const std::size_t slot = findSlot(packKey(x, y, z));
     return slot == kNone ? nullptr : entries[slots[slot]].point;
   }
+  /// Asks the memory system for the home slot of (x, y, z), ahead of a lookup
+  /// or insert.
+  void prefetchHome(short x, short y, short z) const
+  {
+    if (!slots.empty())
+      __builtin_prefetch(&slots[home(packKey(x, y, z))]);
+  }
+  /// Calls f(point, other) for every entry in iteration order, where other
+  /// is what other.lookup answers for the entry's voxel; prefetches ahead
+  /// (the entries' keys are read, not the points).
+  template <class F> void forEachWithLookupIn(const BorderVoxelHashMap& other, F f) const
+  {
+    if (!ordered)
+      sortEntries();
+    constexpr std::size_t kAhead = 12;
+    const std::size_t n = entries.size();
+    for (std::size_t i = 0; i < n; ++i)
+    {
+      if (i + kAhead < n && !other.slots.empty())
+        __builtin_prefetch(&other.slots[other.home(entries[i + kAhead].key)]);
+      if (entries[i].point == nullptr)
+        continue;
+      const std::size_t slot = other.findSlot(entries[i].key);
+      f(entries[i].point, slot == kNone ? nullptr : other.entries[other.slots[slot]].point);
+    }
+  }
+  /// Calls f(point) for every entry in iteration order, prefetching the
+  /// points ahead (they are scattered in memory, the entries are not).
+  template <class F> void forEachPoint(F f) const
+  {
+    if (!ordered)
+      sortEntries();
+    constexpr std::size_t kAhead = 16;
+    const std::size_t n = entries.size();
+    for (std::size_t i = 0; i < n; ++i)
+    {
+      if (i + kAhead < n && entries[i + kAhead].point != nullptr)
+        __builtin_prefetch(entries[i + kAhead].point);
+      if (entries[i].point != nullptr)
+        f(entries[i].point);
+    }
+  }
+  /// insert of every point of the list, one after the other (the same
+  /// entries); on an empty map it sorts the list once instead of growing and
+  /// re-sorting the table.
+  void insertAll(const DistancePoint3DList& points);
   /// Makes room for `count` entries without growing on the way.
   void reserve(std::size_t count);
 
@@ -135,13 +181,20 @@ private:
     return (std::uint64_t(std::uint16_t(x)) << 32) | (std::uint64_t(std::uint16_t(y)) << 16) |
            std::uint64_t(std::uint16_t(z));
   }
-  /// x + a y + b z with large odd a and b: the x neighbours of a voxel, which
-  /// the thinning visits one after the other, sit in neighbouring slots.
+  /// Locality: the voxels of one 4 x 4 x 4 brick have their home slots in one
+  /// run of 64 slots (x fastest), and the bricks are spread over the table by
+  /// a mixing hash. The six face neighbours of a voxel, which the thinning
+  /// looks up together, then mostly sit within a few cache lines of it.
   std::size_t home(std::uint64_t key) const
   {
-    const std::uint32_t h = std::uint32_t(key >> 32) + std::uint32_t((key >> 16) & 0xFFFFu) * 0x9E3779B1u +
-                            std::uint32_t(key & 0xFFFFu) * 0x85EBCA77u;
-    return std::size_t(h) & (slots.size() - 1);
+    const std::uint32_t x = std::uint32_t(key >> 32), y = std::uint32_t((key >> 16) & 0xFFFFu),
+                        z = std::uint32_t(key & 0xFFFFu);
+    std::uint32_t brick = (x >> 2) * 0x9E3779B1u ^ (y >> 2) * 0x85EBCA77u ^ (z >> 2) * 0xC2B2AE3Du;
+    brick ^= brick >> 15;
+    brick *= 0x2C1B3C6Du;
+    brick ^= brick >> 12;
+    const std::uint32_t local = (x & 3u) | ((y & 3u) << 2) | ((z & 3u) << 4);
+    return (std::size_t(brick) << 6 | local) & (slots.size() - 1);
   }
   /// The slot that holds the key, or kNone.
   std::size_t findSlot(std::uint64_t key) const
@@ -171,6 +224,7 @@ private:
   }
   void rebuild(std::size_t minimumLive) const;
   void sortEntries() const;
+  void stableSortEntries() const;
   void removeSlot(std::size_t slot);
 
   /// The table is reordered lazily by begin() (a const operation), hence

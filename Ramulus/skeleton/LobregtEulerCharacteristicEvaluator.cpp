@@ -3,6 +3,8 @@
 #include "skeleton/Neighbourhood.h"
 #include "skeleton/TopologyBits.h"
 
+#include <vector>
+
 namespace
 {
 
@@ -119,4 +121,29 @@ const topologybits::EulerOctants& topologybits::eulerOctants()
     return t;
   }();
   return octants;
+}
+
+const signed char* topologybits::halfEuler()
+{
+  static const std::vector<signed char> half = []() {
+    std::vector<signed char> t(std::size_t(1) << 17);
+    const EulerOctants& octants = eulerOctants();
+    for (std::uint32_t index = 0; index < t.size(); ++index)
+    {
+      const std::uint32_t middle = index >> 9;
+      // The z + 1 plane and the centre plane of a block, the centre cleared.
+      const std::uint32_t objects = (index & 0x1FFu) | ((middle & 0xFu) << 9) | ((middle >> 4) << 14);
+      int sum = 0;
+      // Octants 4 to 7 have sz = +1 (their cells span the z + 1 plane).
+      for (int o = 4; o < 8; ++o)
+      {
+        const std::uint32_t m = objects >> octants.low[o];
+        const unsigned i = (m & 3u) | ((m >> 1) & 0xCu) | ((m >> 5) & 0x30u) | ((m >> 6) & 0xC0u);
+        sum += octants.difference[o][i];
+      }
+      t[index] = static_cast<signed char>(sum);
+    }
+    return t;
+  }();
+  return half.data();
 }

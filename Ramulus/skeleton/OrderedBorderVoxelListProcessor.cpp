@@ -4,8 +4,12 @@
 #include "skeleton/SelleBorderTypeEvaluator.h"
 #include "skeleton/SelleSimplePointEvaluator.h"
 
+#include "skeleton/TopologyBits.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 namespace
 {
@@ -25,6 +29,39 @@ std::size_t voxelCount(const VolumeAccessor<unsigned char>* v)
 }
 
 } // namespace
+
+// The settled bits are kept by 4 x 4 x 4 brick, one 64-bit word a brick
+// (bricks x fastest, then y, then z; bit (x & 3) + 4 (y & 3) + 16 (z & 3)):
+// the 27 bits around a voxel lie in at most eight words, and the voxels that
+// the lists visit one after the other share their words.
+std::size_t OrderedBorderVoxelListProcessor::settledWords() const
+{
+  return std::size_t((volume->getSizeX() + 3) / 4) * ((volume->getSizeY() + 3) / 4) * ((volume->getSizeZ() + 3) / 4);
+}
+
+inline std::size_t OrderedBorderVoxelListProcessor::brickWord(int x, int y, int z) const
+{
+  const std::size_t bx = std::size_t((volume->getSizeX() + 3) / 4), by = std::size_t((volume->getSizeY() + 3) / 4);
+  return (std::size_t(z >> 2) * by + std::size_t(y >> 2)) * bx + std::size_t(x >> 2);
+}
+
+// Four bits spread to the 4-bit groups of a brick word (bit k to bit 4 k:
+// the y rows) and to its 16-bit groups (bit k to bit 16 k: the z planes).
+constexpr std::uint64_t spreadBits(unsigned b, int stride)
+{
+  return (b & 1u ? 1ull : 0ull) | (b & 2u ? 1ull << stride : 0ull) | (b & 4u ? 1ull << (2 * stride) : 0ull) |
+         (b & 8u ? 1ull << (3 * stride) : 0ull);
+}
+constexpr std::uint64_t kSpread4[16] = {
+    spreadBits(0, 4),  spreadBits(1, 4),  spreadBits(2, 4),  spreadBits(3, 4), spreadBits(4, 4),  spreadBits(5, 4),
+    spreadBits(6, 4),  spreadBits(7, 4),  spreadBits(8, 4),  spreadBits(9, 4), spreadBits(10, 4), spreadBits(11, 4),
+    spreadBits(12, 4), spreadBits(13, 4), spreadBits(14, 4), spreadBits(15, 4)};
+constexpr std::uint64_t kSpread16[16] = {
+    spreadBits(0, 16),  spreadBits(1, 16),  spreadBits(2, 16),  spreadBits(3, 16), spreadBits(4, 16),  spreadBits(5, 16),
+    spreadBits(6, 16),  spreadBits(7, 16),  spreadBits(8, 16),  spreadBits(9, 16), spreadBits(10, 16), spreadBits(11, 16),
+    spreadBits(12, 16), spreadBits(13, 16), spreadBits(14, 16), spreadBits(15, 16)};
+
+inline unsigned brickBit(int x, int y, int z) { return unsigned(x & 3) | (unsigned(y & 3) << 2) | (unsigned(z & 3) << 4); }
 
 void OrderedBorderVoxelListProcessor::FreeDeleter::operator()(std::uint64_t* p) const { std::free(p); }
 
@@ -58,7 +95,7 @@ void OrderedBorderVoxelListProcessor::setSimplePointEvaluator(SimplePointEvaluat
 void OrderedBorderVoxelListProcessor::forgetEvaluations()
 {
   if (settled)
-    std::memset(settled.get(), 0, (voxelCount(volume) + 63) / 64 * sizeof(std::uint64_t));
+    std::memset(settled.get(), 0, settledWords() * sizeof(std::uint64_t));
 }
 
 void OrderedBorderVoxelListProcessor::voxelChanged(short x, short y, short z)
@@ -66,32 +103,63 @@ void OrderedBorderVoxelListProcessor::voxelChanged(short x, short y, short z)
   if (!settled)
     return;
   const int sx = int(volume->getSizeX()), sy = int(volume->getSizeY()), sz = int(volume->getSizeZ());
-  if (x >= 1 && y >= 1 && z >= 1 && x <= sx - 2 && y <= sy - 2 && z <= sz - 2)
+  if (x >= 1 && y >= 1 && z >= 1 && x + 1 < sx && y + 1 < sy && z + 1 < sz)
   {
-    // Away from the faces: nine rows of three bits.
-    const std::size_t row = std::size_t(sx), plane = row * std::size_t(sy);
-    const std::size_t centre = plane * std::size_t(z) + row * std::size_t(y) + std::size_t(x);
-    for (std::size_t start : {centre - plane - row - 1, centre - plane - 1, centre - plane + row - 1,
-                              centre - row - 1, centre - 1, centre + row - 1, centre + plane - row - 1,
-                              centre + plane - 1, centre + plane + row - 1})
+    // Away from the faces. Along each axis the three positions lie in one
+    // brick or in two, by the position within the brick: (brick step, bits
+    // of the brick) for each part.
+    struct Part
     {
-      const std::size_t offset = start & 63;
-      if (offset <= 61)
-        settled[start >> 6] &= ~(std::uint64_t(7) << offset);
-      else
-        for (std::size_t i = start; i < start + 3; ++i)
-          settled[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
+      int count;
+      int step[2];
+      unsigned bits[2];
+    };
+    static const Part parts[4] = {
+        {2, {-1, 0}, {0x8u, 0x3u}}, {1, {0, 0}, {0x7u, 0u}}, {1, {0, 0}, {0xEu, 0u}}, {2, {0, 1}, {0xCu, 0x1u}}};
+    const std::ptrdiff_t bx = (sx + 3) / 4, bxy = bx * std::ptrdiff_t((sy + 3) / 4);
+    std::uint64_t* word = settled.get() + brickWord(x, y, z);
+    const Part &px = parts[x & 3], &py = parts[y & 3], &pz = parts[z & 3];
+    for (int k = 0; k < pz.count; ++k)
+    {
+      const std::uint64_t zs = kSpread16[pz.bits[k]];
+      for (int j = 0; j < py.count; ++j)
+      {
+        const std::uint64_t yz = kSpread4[py.bits[j]] * zs;
+        std::uint64_t* row = word + pz.step[k] * bxy + py.step[j] * bx;
+        for (int i = 0; i < px.count; ++i)
+          row[px.step[i]] &= ~(std::uint64_t(px.bits[i]) * yz);
+      }
     }
     return;
   }
-  for (int dz = -1; dz <= 1; ++dz)
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
+  // The box around (x, y, z) within the volume, brick by brick: in each
+  // brick the bits of an x range, repeated over the y range and the z range.
+  const int lo[3] = {std::max(int(x) - 1, 0), std::max(int(y) - 1, 0), std::max(int(z) - 1, 0)};
+  const int hi[3] = {std::min(int(x) + 1, int(volume->getSizeX()) - 1), std::min(int(y) + 1, int(volume->getSizeY()) - 1),
+                     std::min(int(z) + 1, int(volume->getSizeZ()) - 1)};
+  if (lo[0] > hi[0] || lo[1] > hi[1] || lo[2] > hi[2])
+    return;
+  // Bits lo..hi (0 to 3) of a four-bit group.
+  const auto span = [](int a, int b) { return ((2u << b) - 1u) & ~((1u << a) - 1u); };
+  std::uint64_t* bits = settled.get();
+  for (int bz = lo[2] >> 2; bz <= hi[2] >> 2; ++bz)
+  {
+    const unsigned zs = span(std::max(lo[2], bz * 4) - bz * 4, std::min(hi[2], bz * 4 + 3) - bz * 4);
+    // One bit at 16 k for every z offset k in the range.
+    const std::uint64_t zRepeat = (zs & 1u ? 1ull : 0) | (zs & 2u ? 1ull << 16 : 0) | (zs & 4u ? 1ull << 32 : 0) |
+                                  (zs & 8u ? 1ull << 48 : 0);
+    for (int by = lo[1] >> 2; by <= hi[1] >> 2; ++by)
+    {
+      const unsigned ys = span(std::max(lo[1], by * 4) - by * 4, std::min(hi[1], by * 4 + 3) - by * 4);
+      const std::uint64_t yRepeat = (ys & 1u ? 1u : 0) | (ys & 2u ? 1u << 4 : 0) | (ys & 4u ? 1u << 8 : 0) |
+                                    (ys & 8u ? 1u << 12 : 0);
+      for (int bx = lo[0] >> 2; bx <= hi[0] >> 2; ++bx)
       {
-        std::size_t i;
-        if (voxelIndex(volume, x + dx, y + dy, z + dz, i))
-          settled[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
+        const unsigned xs = span(std::max(lo[0], bx * 4) - bx * 4, std::min(hi[0], bx * 4 + 3) - bx * 4);
+        bits[brickWord(bx * 4, by * 4, bz * 4)] &= ~(std::uint64_t(xs) * yRepeat * zRepeat);
       }
+    }
+  }
 }
 
 // The settled bits are used only with the default simple-point test (any
@@ -104,7 +172,7 @@ bool OrderedBorderVoxelListProcessor::settledUsable()
   if (!settled)
   {
     // Zero pages are mapped lazily: only the pages near object voxels cost.
-    settled.reset(static_cast<std::uint64_t*>(std::calloc((voxelCount(volume) + 63) / 64, sizeof(std::uint64_t))));
+    settled.reset(static_cast<std::uint64_t*>(std::calloc(settledWords(), sizeof(std::uint64_t))));
   }
   return bool(settled);
 }
@@ -112,14 +180,15 @@ bool OrderedBorderVoxelListProcessor::settledUsable()
 inline bool OrderedBorderVoxelListProcessor::isSettled(const DistancePoint3D* p) const
 {
   std::size_t i;
-  return voxelIndex(volume, p->x, p->y, p->z, i) && ((settled[i >> 6] >> (i & 63)) & 1u);
+  return voxelIndex(volume, p->x, p->y, p->z, i) &&
+         ((settled[brickWord(p->x, p->y, p->z)] >> brickBit(p->x, p->y, p->z)) & 1u);
 }
 
 inline void OrderedBorderVoxelListProcessor::settle(const DistancePoint3D* p)
 {
   std::size_t i;
   if (voxelIndex(volume, p->x, p->y, p->z, i))
-    settled[i >> 6] |= std::uint64_t(1) << (i & 63);
+    settled[brickWord(p->x, p->y, p->z)] |= std::uint64_t(1) << brickBit(p->x, p->y, p->z);
 }
 
 int OrderedBorderVoxelListProcessor::orderingKey(const unsigned char* n)
@@ -144,6 +213,182 @@ int OrderedBorderVoxelListProcessor::orderingKey(const unsigned char* n)
   return key < 0 ? 0 : (key >= kBucketCount ? kBucketCount - 1 : key);
 }
 
+// The object and heavy masks of p's neighbourhood: nine row reads inside the
+// volume, away from its faces; the bounds-checked getNeighbourhood elsewhere.
+inline void OrderedBorderVoxelListProcessor::masksOf(const DistancePoint3D* p, std::uint32_t& objects,
+                                                     std::uint32_t& heavy)
+{
+  const int x = p->x, y = p->y, z = p->z;
+  if (x >= 1 && y >= 1 && z >= 1 && x < maskLimitX && y < maskLimitY && z < maskLimitZ)
+  {
+    const unsigned char* centre = maskData + (std::ptrdiff_t(z) * maskPlane + std::ptrdiff_t(y) * maskRow + x);
+    // Rows are read four bytes wide; only the very last voxel's last row
+    // would reach past the image.
+    if (x + 1 < maskLimitX || y + 1 < maskLimitY || z + 1 < maskLimitZ)
+      topologybits::blockBitsWide(centre, maskRow, maskPlane, objects, heavy);
+    else
+      topologybits::blockBits(centre, maskRow, maskPlane, objects, heavy);
+    return;
+  }
+  unsigned char n[26];
+  getNeighbourhood(volume, p->x, p->y, p->z, n);
+  topologybits::neighbourhoodBits(n, objects, heavy);
+}
+
+// The deletion step for one bucket entry p (bucket position w is the next
+// kept one): a simple p is set to 0 and counted, any other stays.
+inline void OrderedBorderVoxelListProcessor::decide(DistancePoint3D* p, bool simple, DistancePoint3DList& bucket,
+                                                    std::size_t& w, std::int32_t& passDeleted, bool useSettled)
+{
+  if (simple)
+  {
+    volume->setVoxel(p->x, p->y, p->z, 0);
+    voxelChanged(p->x, p->y, p->z);
+    ++passDeleted;
+    ++deletedCount;
+  }
+  else
+  {
+    bucket[w++] = p;
+    if (useSettled)
+      settle(p);
+  }
+}
+
+// R = the remaining points of buckets 0 to 1791, then K; empties both.
+// Answers whether another round follows (this one deleted something).
+bool OrderedBorderVoxelListProcessor::rebuild(DistancePoint3DList* remaining, std::int32_t passDeleted)
+{
+  remaining->clear();
+  for (int key = 0; key < kBucketCount; ++key)
+  {
+    remaining->insert(remaining->end(), buckets[key].begin(), buckets[key].end());
+    buckets[key].clear();
+  }
+  remaining->insert(remaining->end(), kept.begin(), kept.end());
+  kept.clear();
+  return passDeleted != 0;
+}
+
+// Asks the memory system for what the masks of p will read: the nine rows
+// of its block and its settled bit. The lists visit their voxels in an order
+// that the hardware does not foresee, so this hides most of the waiting.
+inline void OrderedBorderVoxelListProcessor::prefetchBlock(const DistancePoint3D* p, bool useSettled) const
+{
+  const int x = p->x, y = p->y, z = p->z;
+  if (x >= 1 && y >= 1 && z >= 1 && x < maskLimitX && y < maskLimitY && z < maskLimitZ)
+  {
+    const std::ptrdiff_t centre = std::ptrdiff_t(z) * maskPlane + std::ptrdiff_t(y) * maskRow + x;
+    for (std::ptrdiff_t dz : {-maskPlane, std::ptrdiff_t(0), maskPlane})
+      for (std::ptrdiff_t dy : {-maskRow, std::ptrdiff_t(0), maskRow})
+        __builtin_prefetch(maskData + centre + dz + dy - 1);
+    if (useSettled)
+      __builtin_prefetch(settled.get() + brickWord(x, y, z));
+  }
+}
+
+// Runs f on every record of the list, prefetching records and blocks ahead.
+template <class F>
+inline void OrderedBorderVoxelListProcessor::forEachPrefetched(const DistancePoint3DList& list, bool useSettled, F f)
+{
+  constexpr std::size_t kRecordsAhead = 24, kBlocksAhead = 12;
+  const std::size_t n = list.size();
+  for (std::size_t r = 0; r < n; ++r)
+  {
+    if (r + kRecordsAhead < n)
+      __builtin_prefetch(list[r + kRecordsAhead]);
+    if (r + kBlocksAhead < n)
+      prefetchBlock(list[r + kBlocksAhead], useSettled);
+    f(r, list[r]);
+  }
+}
+
+// The ordered deletion with the default tests, run on bit masks: the same
+// buckets, orders and answers as the general form below.
+DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistancePoint3DList* remaining, bool useSettled)
+{
+  const zorvIpPicDescriptor* pic = volume->getPic();
+  maskData = static_cast<unsigned char*>(pic->data);
+  maskRow = std::ptrdiff_t(volume->getSizeX());
+  maskPlane = maskRow * std::ptrdiff_t(volume->getSizeY());
+  maskLimitX = int(volume->getSizeX()) - 1;
+  maskLimitY = int(volume->getSizeY()) - 1;
+  maskLimitZ = int(volume->getSizeZ()) - 1;
+  for (;;)
+  {
+    std::int32_t passDeleted = 0;
+    forEachPrefetched(*remaining, useSettled, [&](std::size_t, DistancePoint3D* p) {
+      if (useSettled && isSettled(p))
+      {
+        kept.push_back(p);
+        return;
+      }
+      std::uint32_t objects, heavy;
+      masksOf(p, objects, heavy);
+      if (topologybits::simple(objects))
+      {
+        const int count = topologybits::count(objects);
+        const int bits = topologybits::borderDirections(objects, heavy);
+        const int key = manyNeighboursFirst ? bits + 64 * (count + 1) : bits + 64 * (25 - count);
+        buckets[key].push_back(p);
+      }
+      else
+      {
+        kept.push_back(p);
+        if (useSettled)
+          settle(p);
+      }
+    });
+    // Two cursors run ahead over the buckets in deletion order (positions
+    // ahead of the current one are not touched before it gets there): the
+    // far one prefetches records, the near one the blocks they read.
+    struct Cursor
+    {
+      DistancePoint3DList* buckets;
+      int key = kBucketCount - 1;
+      std::size_t index = 0;
+      DistancePoint3D* next()
+      {
+        while (key >= 0 && index >= buckets[key].size())
+        {
+          --key;
+          index = 0;
+        }
+        return key < 0 ? nullptr : buckets[key][index++];
+      }
+    };
+    Cursor nearCursor{buckets}, farCursor{buckets};
+    for (int i = 0; i < 24; ++i)
+      if (DistancePoint3D* q = farCursor.next())
+        __builtin_prefetch(q);
+    for (int i = 0; i < 12; ++i)
+      if (DistancePoint3D* q = nearCursor.next())
+        prefetchBlock(q, false);
+    for (int key = kBucketCount - 1; key >= 0; --key)
+    {
+      DistancePoint3DList& bucket = buckets[key];
+      if (bucket.empty())
+        continue;
+      std::size_t w = 0;
+      for (std::size_t r = 0; r < bucket.size(); ++r)
+      {
+        if (DistancePoint3D* q = farCursor.next())
+          __builtin_prefetch(q);
+        if (DistancePoint3D* q = nearCursor.next())
+          prefetchBlock(q, false);
+        DistancePoint3D* p = bucket[r];
+        std::uint32_t objects, heavy;
+        masksOf(p, objects, heavy);
+        decide(p, topologybits::simple(objects), bucket, w, passDeleted, useSettled);
+      }
+      bucket.resize(w);
+    }
+    if (!rebuild(remaining, passDeleted))
+      break;
+  }
+  return remaining;
+}
+
 DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DList* candidates)
 {
   if (candidates == nullptr)
@@ -151,6 +396,14 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DLis
   deletedCount = 0;
   DistancePoint3DList* remaining = new DistancePoint3DList(*candidates);
   const bool useSettled = settledUsable();
+  // The mask form answers for exactly the default evaluators (not for
+  // subclasses of them, which may answer otherwise).
+  const SimplePointEvaluator* sp = simplePointEvaluator;
+  if (sp != nullptr && typeid(*sp) == typeid(SelleSimplePointEvaluator) &&
+      static_cast<const SelleSimplePointEvaluator*>(sp)->usesDefaultEvaluators() && borderTypeEvaluator != nullptr &&
+      typeid(*borderTypeEvaluator) == typeid(SelleBorderTypeEvaluator) && volume->getPic() != nullptr &&
+      volume->getPic()->data != nullptr)
+    return processWithMasks(remaining, useSettled);
   unsigned char n[26];
   for (;;)
   {
@@ -184,32 +437,11 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DLis
       {
         DistancePoint3D* p = bucket[r];
         getNeighbourhood(volume, p->x, p->y, p->z, n);
-        if (simplePointEvaluator->isSimple(n))
-        {
-          volume->setVoxel(p->x, p->y, p->z, 0);
-          voxelChanged(p->x, p->y, p->z);
-          ++passDeleted;
-          ++deletedCount;
-        }
-        else
-        {
-          bucket[w++] = p;
-          if (useSettled)
-            settle(p);
-        }
+        decide(p, simplePointEvaluator->isSimple(n), bucket, w, passDeleted, useSettled);
       }
       bucket.resize(w);
     }
-    // Rebuild.
-    remaining->clear();
-    for (int key = 0; key < kBucketCount; ++key)
-    {
-      remaining->insert(remaining->end(), buckets[key].begin(), buckets[key].end());
-      buckets[key].clear();
-    }
-    remaining->insert(remaining->end(), kept.begin(), kept.end());
-    kept.clear();
-    if (passDeleted == 0)
+    if (!rebuild(remaining, passDeleted))
       break;
   }
   return remaining;

@@ -4,6 +4,7 @@
 #include "skeleton/BorderTypeEvaluator.h"
 #include "skeleton/BorderVoxelListProcessor.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -84,11 +85,24 @@ private:
     void operator()(std::uint64_t* p) const;
   };
   bool settledUsable();
+  void decide(DistancePoint3D* p, bool simple, DistancePoint3DList& bucket, std::size_t& w, std::int32_t& passDeleted,
+              bool useSettled);
+  bool rebuild(DistancePoint3DList* remaining, std::int32_t passDeleted);
+  std::size_t settledWords() const;
+  std::size_t brickWord(int x, int y, int z) const;
+  DistancePoint3DList* processWithMasks(DistancePoint3DList* remaining, bool useSettled);
+  void masksOf(const DistancePoint3D* p, std::uint32_t& objects, std::uint32_t& heavy);
+  void prefetchBlock(const DistancePoint3D* p, bool useSettled) const;
+  template <class F> void forEachPrefetched(const DistancePoint3DList& list, bool useSettled, F f);
   bool isSettled(const DistancePoint3D* p) const;
   void settle(const DistancePoint3D* p);
 
   DistancePoint3DList kept; // K of the algorithm; empty between calls
-  std::unique_ptr<std::uint64_t[], FreeDeleter> settled; // one bit per voxel, x fastest
+  std::unique_ptr<std::uint64_t[], FreeDeleter> settled; // one bit per voxel, by 4 x 4 x 4 brick
+  // The volume as processWithMasks reads it (set at each call).
+  unsigned char* maskData = nullptr;
+  std::ptrdiff_t maskRow = 0, maskPlane = 0;
+  int maskLimitX = 0, maskLimitY = 0, maskLimitZ = 0;
 };
 
 #endif

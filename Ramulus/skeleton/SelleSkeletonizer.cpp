@@ -27,22 +27,30 @@ SelleSkeletonizer::~SelleSkeletonizer()
 {
   if (previousBorder != nullptr)
   {
-    // Records in both maps are deleted once, through previousBorder.
+    // Records in both maps are destroyed once, through previousBorder.
     for (BorderVoxelHashMap::iterator it = previousBorder->begin(); it != previousBorder->end();)
     {
       DistancePoint3D* p = *it;
       border->erase(p->getX(), p->getY(), p->getZ());
       it = previousBorder->erase(it);
-      delete p;
+      records.destroy(p);
     }
   }
-  border->deleteAll();
+  destroyBorderRecords();
   delete border;
   delete previousBorder;
   delete skeletalVoxels;
   delete skeletalVoxelList;
   currentBorder.clear();
   deferredBorder.clear();
+}
+
+void SelleSkeletonizer::destroyBorderRecords()
+{
+  for (BorderVoxelHashMap::iterator it = border->begin(); it != border->end(); ++it)
+    records.destroy(*it);
+  delete border;
+  border = new BorderVoxelHashMap();
 }
 
 void SelleSkeletonizer::updateMinVoxelSize()
@@ -106,7 +114,7 @@ bool SelleSkeletonizer::isBorderVoxel(unsigned char* f)
 
 void SelleSkeletonizer::releaseRecords()
 {
-  border->deleteAll();
+  destroyBorderRecords();
   delete skeletalVoxels;
   skeletalVoxels = nullptr;
   skeletalVoxelsChanged();
@@ -161,11 +169,12 @@ void SelleSkeletonizer::init()
     return;
   unsigned char* data = static_cast<unsigned char*>(pic->data);
   const std::size_t nx = volume->getSizeX(), ny = volume->getSizeY(), nz = volume->getSizeZ();
-  const std::size_t count = nx * ny * nz;
+  const std::size_t count = nx * ny * nz, plane = nx * ny;
   const float sizes[3] = {volume->getVoxelSizeX(), volume->getVoxelSizeY(), volume->getVoxelSizeZ()};
   const int order = volume->getVoxelSizeOrder();
   unsigned char f[6];
-  std::size_t i = 0;
+  std::size_t i = 0, rowStart = 0, rowEnd = 0;
+  short y = 0, z = 0;
   while (i < count)
   {
     if (i + 8 <= count)
@@ -183,20 +192,42 @@ void SelleSkeletonizer::init()
       ++i;
       continue;
     }
-    const short x = short(i % nx), y = short((i / nx) % ny), z = short(i / (nx * ny));
-    f[0] = volume->getVoxel(x, y, short(z + 1));
-    f[1] = volume->getVoxel(x, y, short(z - 1));
-    f[2] = volume->getVoxel(short(x - 1), y, z);
-    f[3] = volume->getVoxel(short(x + 1), y, z);
-    f[4] = volume->getVoxel(x, short(y + 1), z);
-    f[5] = volume->getVoxel(x, short(y - 1), z);
+    if (i >= rowEnd)
+    {
+      // The row of i (divisions once per row that holds object voxels).
+      const std::size_t r = i / nx;
+      rowStart = r * nx;
+      rowEnd = rowStart + nx;
+      y = short(r % ny);
+      z = short(r / ny);
+    }
+    const short x = short(i - rowStart);
+    if (x >= 1 && y >= 1 && z >= 1 && std::size_t(x) + 1 < nx && std::size_t(y) + 1 < ny && std::size_t(z) + 1 < nz)
+    {
+      // Away from the faces the six values are read directly.
+      f[0] = data[i + plane];
+      f[1] = data[i - plane];
+      f[2] = data[i - 1];
+      f[3] = data[i + 1];
+      f[4] = data[i + nx];
+      f[5] = data[i - nx];
+    }
+    else
+    {
+      f[0] = volume->getVoxel(x, y, short(z + 1));
+      f[1] = volume->getVoxel(x, y, short(z - 1));
+      f[2] = volume->getVoxel(short(x - 1), y, z);
+      f[3] = volume->getVoxel(short(x + 1), y, z);
+      f[4] = volume->getVoxel(x, short(y + 1), z);
+      f[5] = volume->getVoxel(x, short(y - 1), z);
+    }
     if (!isBorderVoxel(f))
     {
       data[i] = 3;
       ++i;
       continue;
     }
-    DistancePoint3D* p = new DistancePoint3D(x, y, z, 0.0f, 0.0f, 0.0f);
+    DistancePoint3D* p = records.create(x, y, z);
     if (order >= 0 && order <= 5)
     {
       for (int k = 0; k < 3; ++k)
@@ -231,14 +262,12 @@ void SelleSkeletonizer::divideNewBorder()
   currentBorder.clear();
   deferredBorder.clear();
   const float threshold = float(iteration) * minVoxelSize;
-  for (BorderVoxelHashMap::iterator it = border->begin(); it != border->end(); ++it)
-  {
-    DistancePoint3D* p = *it;
+  border->forEachPoint([this, threshold](DistancePoint3D* p) {
     if (p->getDistance() <= threshold)
       currentBorder.push_back(p);
     else
       deferredBorder.push_back(p);
-  }
+  });
 }
 
 void SelleSkeletonizer::candidate(const DistancePoint3D* q, short x, short y, short z, float& cx, float& cy,
@@ -265,11 +294,14 @@ DistancePoint3D* SelleSkeletonizer::getNextDistancePoint3D(short x, short y, sho
   {
     const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
                                     {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
-    for (const auto& n : neighbours)
+    unsigned char values[6];
+    faceValues(x, y, z, values);
+    for (int k = 0; k < 6; ++k)
     {
       // A voxel that still holds 3 has never been on a border.
-      if (volume->getVoxel(n[0], n[1], n[2]) == 3)
+      if (values[k] == 3)
         continue;
+      const short* n = neighbours[k];
       DistancePoint3D* q = previousBorder->lookup(n[0], n[1], n[2]);
       if (q == nullptr)
         continue;
@@ -287,15 +319,78 @@ DistancePoint3D* SelleSkeletonizer::getNextDistancePoint3D(short x, short y, sho
   return best;
 }
 
+// The volume values of the six face neighbours in the order x - 1, x + 1,
+// y - 1, y + 1, z - 1, z + 1 (bounds-checked reads near the faces).
+void SelleSkeletonizer::faceValues(short x, short y, short z, unsigned char* values) const
+{
+  const zorvIpPicDescriptor* pic = volume->getPic();
+  const int nx = int(volume->getSizeX()), ny = int(volume->getSizeY()), nz = int(volume->getSizeZ());
+  if (pic != nullptr && pic->data != nullptr && x >= 1 && y >= 1 && z >= 1 && x + 1 < nx && y + 1 < ny && z + 1 < nz)
+  {
+    const std::ptrdiff_t row = nx, plane = std::ptrdiff_t(nx) * ny;
+    const unsigned char* c =
+        static_cast<const unsigned char*>(pic->data) + (std::ptrdiff_t(z) * plane + std::ptrdiff_t(y) * row + x);
+    values[0] = c[-1];
+    values[1] = c[1];
+    values[2] = c[-row];
+    values[3] = c[row];
+    values[4] = c[-plane];
+    values[5] = c[plane];
+    return;
+  }
+  values[0] = volume->getVoxel(short(x - 1), y, z);
+  values[1] = volume->getVoxel(short(x + 1), y, z);
+  values[2] = volume->getVoxel(x, short(y - 1), z);
+  values[3] = volume->getVoxel(x, short(y + 1), z);
+  values[4] = volume->getVoxel(x, y, short(z - 1));
+  values[5] = volume->getVoxel(x, y, short(z + 1));
+}
+
+// Prefetches the record and the face-neighbour rows of the record `ahead`
+// places further on in the list (the lists are walked in voxel order, but
+// through pointers to records the hardware cannot follow).
+void SelleSkeletonizer::prefetchAhead(const DistancePoint3DList& list, std::size_t r) const
+{
+  constexpr std::size_t kRecordsAhead = 16, kRowsAhead = 8;
+  if (r + kRecordsAhead < list.size())
+    __builtin_prefetch(list[r + kRecordsAhead]);
+  if (r + kRowsAhead < list.size())
+  {
+    const zorvIpPicDescriptor* pic = volume->getPic();
+    const DistancePoint3D* p = list[r + kRowsAhead];
+    // The map slots that the lookups around p use.
+    if (previousBorder != nullptr)
+      previousBorder->prefetchHome(p->x, p->y, p->z);
+    if (pic == nullptr || pic->data == nullptr)
+      return;
+    const std::size_t nx = volume->getSizeX(), ny = volume->getSizeY(), nz = volume->getSizeZ();
+    const std::size_t x = std::uint16_t(p->x), y = std::uint16_t(p->y), z = std::uint16_t(p->z);
+    if (x >= nx || y < 1 || z < 1 || y + 1 >= ny || z + 1 >= nz)
+      return;
+    const unsigned char* c = static_cast<const unsigned char*>(pic->data) + ((z * ny + y) * nx + x);
+    const std::size_t plane = nx * ny;
+    __builtin_prefetch(c);
+    __builtin_prefetch(c - nx);
+    __builtin_prefetch(c + nx);
+    __builtin_prefetch(c - plane);
+    __builtin_prefetch(c + plane);
+  }
+}
+
 void SelleSkeletonizer::computeNewBorder()
 {
   previousBorder = border;
   border = new BorderVoxelHashMap();
-  border->reserve(previousBorder->size());
+  // The records of the next border in the order they are inserted: deferred
+  // voxels, survivors, new layer. They enter the map in one sorted step.
+  DistancePoint3DList next;
+  next.reserve(previousBorder->size() + currentBorder.size());
 
   // Deferred voxels may shorten their vector through the previous layer.
-  for (DistancePoint3D* p : deferredBorder)
+  for (std::size_t r = 0; r < deferredBorder.size(); ++r)
   {
+    prefetchAhead(deferredBorder, r);
+    DistancePoint3D* p = deferredBorder[r];
     DistancePoint3D* q = getNextDistancePoint3D(p->getX(), p->getY(), p->getZ());
     if (q != nullptr && p->getSquaredDistance() > q->getSquaredDistance())
     {
@@ -307,25 +402,33 @@ void SelleSkeletonizer::computeNewBorder()
         distanceField->setVoxel(p->getX(), p->getY(), p->getZ(), p->getDistance());
       }
     }
-    border->insert(p);
+    next.push_back(p);
   }
 
   // Survivors of this pass.
   if (skeletalVoxels != nullptr)
-    for (DistancePoint3D* p : *skeletalVoxels)
-      border->insert(p);
+    next.insert(next.end(), skeletalVoxels->begin(), skeletalVoxels->end());
 
   // The next layer: unreached object voxels next to this pass's voxels.
-  for (DistancePoint3D* p : currentBorder)
+  for (std::size_t r = 0; r < currentBorder.size(); ++r)
   {
+    prefetchAhead(currentBorder, r);
+    const DistancePoint3D* p = currentBorder[r];
     const short x = p->x, y = p->y, z = p->z;
     const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
                                     {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
-    for (const auto& n : neighbours)
+    unsigned char values[6];
+    faceValues(x, y, z, values);
+    for (int k = 0; k < 6; ++k)
     {
+      // A value changes only from 3 to 1 here, and only at the voxel itself,
+      // so each voxel is read again only when it held 3.
+      if (values[k] != 3)
+        continue;
+      const short* n = neighbours[k];
       if (volume->getVoxel(n[0], n[1], n[2]) != 3)
         continue;
-      DistancePoint3D* record = new DistancePoint3D(n[0], n[1], n[2], 0.0f, 0.0f, 0.0f);
+      DistancePoint3D* record = records.create(n[0], n[1], n[2]);
       DistancePoint3D* q = getNextDistancePoint3D(n[0], n[1], n[2]);
       if (q != nullptr)
       {
@@ -333,20 +436,20 @@ void SelleSkeletonizer::computeNewBorder()
         candidate(q, n[0], n[1], n[2], cx, cy, cz, squared);
         record->setDistanceXYZ(cx, cy, cz);
       }
-      border->insert(record);
+      next.push_back(record);
       volume->setVoxel(n[0], n[1], n[2], 1);
       distanceField->setVoxel(n[0], n[1], n[2], record->getDistance());
     }
   }
 
+  border->insertAll(next);
+
   // Records now in border leave previousBorder; the others are the records
-  // of the voxels deleted in this pass, and are deleted with the map.
-  for (BorderVoxelHashMap::iterator it = previousBorder->begin(); it != previousBorder->end(); ++it)
-  {
-    DistancePoint3D* p = *it;
-    if (border->lookup(p->x, p->y, p->z) != p)
-      delete p;
-  }
+  // of the voxels deleted in this pass, and are destroyed with the map.
+  previousBorder->forEachWithLookupIn(*border, [this](DistancePoint3D* p, const DistancePoint3D* inBorder) {
+    if (inBorder != p)
+      records.destroy(p);
+  });
   delete previousBorder;
   previousBorder = nullptr;
 }

@@ -44,8 +44,9 @@
 /// skeleton byte for byte on every run and machine.
 ///
 /// Ownership: every DistancePoint3D belongs to the border map it is in;
-/// computeNewBorder deletes the records of deleted voxels and the destructor
-/// all others. getSkeletalVoxels' list and its records belong to the
+/// computeNewBorder destroys the records of deleted voxels and the destructor
+/// all others. Records are made in the skeletonizer's RecordPool (chunks,
+/// slots reused); a record that a subclass made with new is deleted. getSkeletalVoxels' list and its records belong to the
 /// skeletonizer. Images: see Skeletonizer.
 ///
 /// Error policy: construction as Skeletonizer; a voxel without face neighbour
@@ -57,6 +58,7 @@
 
 #include "RamulusExport.h"
 #include "skeleton/BorderVoxelHashMap.h"
+#include "skeleton/RecordPool.h"
 #include "skeleton/Skeletonizer.h"
 
 #include <cstdint>
@@ -116,7 +118,14 @@ protected:
                  float& squared) const;
   /// Deletes every record and both lists' contents (destructor, new run).
   void releaseRecords();
+  /// Destroys every record of border and leaves it empty.
+  void destroyBorderRecords();
   void updateMinVoxelSize(); ///< minVoxelSize := the volume's smallest voxel size.
+  /// The volume values of the six face neighbours of (x, y, z): x - 1, x + 1,
+  /// y - 1, y + 1, z - 1, z + 1.
+  void faceValues(short x, short y, short z, unsigned char* values) const;
+  /// Prefetches a record further on in `list` than position r, and its rows.
+  void prefetchAhead(const DistancePoint3DList& list, std::size_t r) const;
 
   std::uint32_t iteration;             ///< the pass, from 1
   float minVoxelSize;                  ///< the volume's smallest voxel size
@@ -127,6 +136,9 @@ protected:
   DistancePoint3DList* skeletalVoxels; ///< the records kept by the last pass
   /// The published list of getSkeletalVoxels, null until requested.
   std::list<DistancePoint3D*>* skeletalVoxelList;
+  /// Where the records are made (see RecordPool); declared last, so that it
+  /// outlives every use in the destructor.
+  RecordPool records;
 };
 
 #endif

@@ -14,18 +14,20 @@
 namespace
 {
 
-// The distance field is written at every object voxel, scattered over the
-// whole image, so nearly all of its pages are touched; asking for huge pages
-// saves most of the page faults (a hint only, and only where the system
-// offers it).
-void adviseHugePages(void* data, std::size_t bytes)
+// The distance field is written only at object voxels (every voxel a border
+// layer reaches). Vessels fill a few percent of an image, so with the small
+// pages of the system only the pages around them are ever touched: a huge
+// page would zero 2 MB (and keep them resident) for every few rows that hold
+// a vessel, and first touch of fresh memory is the dearest part of writing
+// the field. Asks for small pages (a hint only, where the system offers it).
+void adviseSmallPages(void* data, std::size_t bytes)
 {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+#if defined(__linux__) && defined(MADV_NOHUGEPAGE)
   const std::uintptr_t page = 4096;
   const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
   const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
-  if (end > begin + (std::uintptr_t(2) << 20))
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  if (end > begin)
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_NOHUGEPAGE);
 #else
   (void)data;
   (void)bytes;
@@ -82,7 +84,7 @@ Skeletonizer::Skeletonizer(zorvIpPicDescriptor* inputImage, bool manyNeighboursF
       std::cout << "Skeletonizer::Skeletonizer(...): no memory for the distance field!" << std::endl;
       std::exit(1);
     }
-    adviseHugePages(field->data, std::size_t(_zorvIpPicElements(field)) * 4);
+    adviseSmallPages(field->data, std::size_t(_zorvIpPicElements(field)) * 4);
     distanceField = new VolumeAccessor<float>(field, 0.0f, false);
   }
   else

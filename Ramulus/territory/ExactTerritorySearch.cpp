@@ -36,7 +36,6 @@ namespace
 struct Box
 {
   std::size_t x0, x1, y0, y1, z0, z1;
-  std::size_t voxels() const { return (x1 - x0) * (y1 - y0) * (z1 - z0); }
 };
 
 // Side of the blocks of voxels that share one candidate list.
@@ -49,7 +48,7 @@ const std::size_t kLeafVoxels = 8;
 const std::size_t kProgressSteps = 200;
 
 // Candidates of a box are tested against this many pivots.
-const int kPivots = 16;
+const int kPivots = 8;
 
 // Whether a sample is farther than one of a few pivot samples from every
 // point of a box, so that it can be nobody's nearest there. The points
@@ -82,7 +81,9 @@ public:
     p.r[1] = t.y - m_centre[1];
     p.r[2] = t.z - m_centre[2];
     p.squared = p.r[0] * p.r[0] + p.r[1] * p.r[1] + p.r[2] * p.r[2];
-    p.length = std::fabs(p.r[0]) + std::fabs(p.r[1]) + std::fabs(p.r[2]);
+    const double length = std::fabs(p.r[0]) + std::fabs(p.r[1]) + std::fabs(p.r[2]);
+    m_pivotSquared = std::max(m_pivotSquared, p.squared);
+    m_pivotLength = std::max(m_pivotLength, length);
   }
 
   bool dominated(const Sample& s) const
@@ -90,14 +91,15 @@ public:
     const double r[3] = {s.x - m_centre[0], s.y - m_centre[1], s.z - m_centre[2]};
     const double squared = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
     const double length = std::fabs(r[0]) + std::fabs(r[1]) + std::fabs(r[2]);
+    // One slack for all pivots, from the largest of their terms.
+    const double slack =
+      1e-9 * (squared + m_pivotSquared + m_halfSquares + m_scale * (length + m_pivotLength + m_halfSum)) + 1e-300;
     for (int j = 0; j < m_count; ++j)
     {
       const Pivot& p = m_pivots[j];
       const double margin = squared - p.squared -
                             2.0 * (m_half[0] * std::fabs(p.r[0] - r[0]) + m_half[1] * std::fabs(p.r[1] - r[1]) +
                                    m_half[2] * std::fabs(p.r[2] - r[2]));
-      const double slack =
-        1e-9 * (squared + p.squared + m_halfSquares + m_scale * (length + p.length + m_halfSum)) + 1e-300;
       if (margin > slack)
         return true;
     }
@@ -108,12 +110,13 @@ private:
   struct Pivot
   {
     double r[3];
-    double squared, length;
+    double squared;
   };
   double m_centre[3], m_half[3];
   double m_scale, m_halfSum, m_halfSquares;
   Pivot m_pivots[kPivots];
   int m_count = 0;
+  double m_pivotSquared = 0.0, m_pivotLength = 0.0;
 };
 
 // The samples sorted into a uniform grid of cubic cells (about two samples
@@ -254,6 +257,15 @@ public:
     : m_v(volume), m_grid(samples), m_ids(ids), m_progress(progress),
       m_total(volume.sizeX * volume.sizeY * volume.sizeZ)
   {
+    // Where cells are smaller than a block (dense samples), the ring of
+    // cells around the block centre tightens the first bound enough to pay.
+    double block = 0.0;
+    const float* coordinates[3] = {volume.coordinateX, volume.coordinateY, volume.coordinateZ};
+    const std::size_t sizes[3] = {volume.sizeX, volume.sizeY, volume.sizeZ};
+    for (int a = 0; a < 3; ++a)
+      block = std::max(block, std::fabs(static_cast<double>(coordinates[a][std::min(kBlock, sizes[a] - 1)]) -
+                                        static_cast<double>(coordinates[a][0])));
+    m_firstShells = m_grid.cell() < block ? 1 : 0;
   }
 
   void run(std::vector<std::size_t>& unresolved)
@@ -375,7 +387,7 @@ private:
         covers = covers && c0[a] == 0 && c1[a] == m_grid.size(a) - 1;
       }
       m_grid.forShell(c0, c1, home, shell, tighten);
-      if (limit < std::numeric_limits<double>::infinity() || covers)
+      if ((limit < std::numeric_limits<double>::infinity() && shell >= m_firstShells) || covers)
         break;
     }
     // 2. The samples that can be nearest somewhere in the box: within U of
@@ -388,7 +400,7 @@ private:
         buffer.push_back(s);
     });
     const std::size_t gathered = buffer.size();
-    const std::size_t kept = filter(lo, hi, 0, gathered, buffer, &seedStore);
+    const std::size_t kept = filter(lo, hi, 0, gathered, buffer, true, &seedStore);
     hasSeed = true;
     // List order, so that the first sample met at the least distance has
     // the lowest index; the filters of the octants keep the order.
@@ -404,11 +416,21 @@ private:
   // from all of the box. Answers how many it appended.
   // `nearest` (if given) receives the one with the least largest distance.
   std::size_t filter(const double lo[3], const double hi[3], std::size_t offset, std::size_t count,
-                     std::vector<Sample>& buffer, Sample* nearest = nullptr) const
+                     std::vector<Sample>& buffer, bool withDominance, Sample* nearest = nullptr) const
   {
     const std::size_t start = buffer.size();
     buffer.reserve(start + count); // no reallocation below
     const Sample* from = buffer.data() + offset;
+    if (!withDominance)
+    {
+      double limit = std::numeric_limits<double>::infinity();
+      for (std::size_t i = 0; i < count; ++i)
+        limit = std::min(limit, farthestSquared(from[i], lo, hi));
+      for (std::size_t i = 0; i < count; ++i)
+        if (nearestSquared(from[i], lo, hi) <= limit)
+          buffer.push_back(from[i]);
+      return buffer.size() - start;
+    }
     std::size_t pivots[kPivots];
     double pivotReach[kPivots];
     int pivotCount = 0;
@@ -465,7 +487,7 @@ private:
           range(m_v.coordinateY, child.y0, child.y1, lo[1], hi[1]);
           range(m_v.coordinateZ, child.z0, child.z1, lo[2], hi[2]);
           const std::size_t start = buffer.size();
-          const std::size_t kept = filter(lo, hi, offset, count, buffer);
+          const std::size_t kept = filter(lo, hi, offset, count, buffer, false);
           refine(child, start, kept, buffer);
           buffer.resize(start);
         }
@@ -544,6 +566,7 @@ private:
   const std::vector<unsigned short>& m_ids;
   const ExactTerritorySearch::ProgressFunction& m_progress;
   const std::size_t m_total;
+  std::size_t m_firstShells = 0;
   tbb::enumerable_thread_specific<std::vector<Sample>> m_buffers;
   tbb::enumerable_thread_specific<std::vector<std::size_t>> m_unresolved;
   std::atomic<std::size_t> m_done{0};

@@ -7,25 +7,32 @@
 // float distance, bit for bit. Used by SuppliedTissueClassifier while the
 // stock estimator is installed; not exported.
 //
-// Method (box pruning with candidate lists, brute force at the leaves):
+// Method (candidate lists per block of voxels, brute force at the leaves):
 //   - Voxel positions are products of three per-axis coordinate tables
 //     (x index -> x coordinate, and so on), so a box of voxel indices has an
 //     axis-aligned bounding box in world space given by its corner voxels.
-//   - The volume is split recursively (halving the box along its longest
-//     world extent). Each box carries the samples that can be nearest to some
-//     voxel in it: with U = the least, over the parent's candidates, of the
-//     largest squared distance from a sample to the box, every voxel's
-//     nearest sample lies within U, so a sample whose smallest squared
-//     distance to the box exceeds U is dropped. Boxes without tissue are
-//     skipped through a summed-area table of tissue counts per 4^3 cell.
-//   - A small box (few voxels or few candidates) is a leaf: each of its tissue
-//     voxels compares all its candidates.
-// The bounds are computed with the same double operations, in the same
-// order, as the per-voxel distance (dx^2 + dy^2 + dz^2, each d = voxel
+//   - The samples are sorted into a uniform grid of cells. The volume is cut
+//     into blocks of 4^3 voxels; for a block holding tissue, U is the least
+//     largest squared distance to the block of a few samples near it (the
+//     previous block's nearest candidate and the samples of the cell at the
+//     block centre, or of growing shells of cells). Every voxel's nearest
+//     sample is within U, so only the samples of the cells within sqrt(U) of
+//     the block whose smallest squared distance to the block is at most U
+//     are gathered.
+//   - Of those, a sample is dropped when one of a few pivots (the gathered
+//     samples with the least largest distances) is nearer to every point of
+//     the block: the points where s is at least as near as a pivot form a
+//     half-space that misses the block. That test keeps a generous margin
+//     for rounding, so it never drops a sample that a voxel could need.
+//   - A block with many candidates is split into octants, each keeping the
+//     parent's candidates that pass its own distance bound, down to 2^3
+//     voxels; then each tissue voxel compares all candidates of its box.
+// The distance bounds are computed with the same double operations, in the
+// same order, as the per-voxel distance (dx^2 + dy^2 + dz^2, each d = voxel
 // coordinate minus sample coordinate, floats widened to double). Rounding
 // is monotone, so a computed bound never undercuts the computed distance of
-// any voxel of the box: no candidate that a voxel could need is dropped,
-// and every sample at the voxel's nearest computed distance is compared.
+// any voxel of the box: every sample at a voxel's nearest computed distance
+// stays among its candidates, and the tie count below is exact.
 //
 // Ties: of the samples at exactly the nearest distance the kd-tree search
 // sees at most three (it asks for three neighbours) and takes the lowest
@@ -34,10 +41,10 @@
 // the search sees depends on the kd-tree, so such voxels are not answered
 // here: their linear indices are handed back for the per-voxel search.
 //
-// Threads: the recursion runs in a TBB task arena of the requested size
-// (0 = one thread per core); boxes are split into parallel tasks down to
-// about 32k voxels. No allocation per voxel: candidate lists live in one
-// buffer per task, reused by all boxes below it.
+// Threads: the rows of blocks are shared out by TBB (parallel_for in a task
+// arena of the requested size, 0 = one thread per core). No allocation per
+// voxel: candidate lists live in one buffer per thread, reused by all
+// blocks.
 //
 // Preconditions (checked by the caller): every coordinate of the three
 // tables and of every sample is finite; the tissue array holds

@@ -113,6 +113,8 @@ const char* AnalyzeCommand::help()
          "                            also erodes thin vessels (a radius-1.5 voxel tube can vanish),\n"
          "                            so only for thick vessels on very rough surfaces\n"
          "  --many-neighbours-first   delete border voxels with many object neighbours first\n"
+         "  --extend-ends             continue each skeleton end along its line towards the vessel's end\n"
+         "                            while the distance map keeps its level (thinning ends short)\n"
          "\n"
          "Spurs and cleaning (in this order):\n"
          "  --spur-factor F           remove terminal branches shorter than F times the distance-map\n"
@@ -131,10 +133,10 @@ const char* AnalyzeCommand::help()
          "  --quiet                   no progress and no summary\n"
          "  --times                   print the time and peak memory of each stage\n"
          "\n"
-         "Radius of an element: the distance from its voxel centre to the nearest background voxel\n"
-         "centre in millimetres (exact Euclidean distance map with the voxel spacing). The library's\n"
-         "own diameter, 2 (d - s/2) from the thinning distance d and the smallest voxel size s, is\n"
-         "kept beside it.\n"
+         "Radius of an element: the largest value, in the 3 x 3 x 3 neighbourhood of its voxel, of the\n"
+         "exact Euclidean distance map with the voxel spacing (distance in millimetres from a voxel\n"
+         "centre to the nearest background voxel centre). The library's own diameter, 2 (d - s/2)\n"
+         "from the thinning distance d and the smallest voxel size s, is kept beside it.\n"
          "\n"
          "Files written into DIR (all positions in millimetres):\n"
          "  tree.txt            the forest in the library's text format (\"QUNO-ZEB 2000 Tree\"): one\n"
@@ -280,6 +282,7 @@ AnalyzeCommand::Result AnalyzeCommand::analyzeSelected(const Options& options, c
   analysis.manyNeighboursFirst = options.manyNeighboursFirst;
   analysis.spurFactor = options.spurFactor;
   analysis.pruneCycles = options.pruneCycles;
+  analysis.extendEnds = options.extendEnds;
   analysis.clean = options.clean;
   analysis.relevance = options.relevance;
   analysis.keepCycles = options.keepCycles;
@@ -416,7 +419,8 @@ int AnalyzeCommand::run(int argc, char** argv)
   Arguments args("analyze", argc, argv,
                  {"out", "start", "start-mm", "cleaning-iterations", "relevance", "threshold", "label", "systems",
                   "min-voxels", "max-cavity", "spur-factor", "segments", "resection"},
-                 {"many-neighbours-first", "keep-cycles", "no-clean", "no-fill", "prune-cycles", "quiet", "times"});
+                 {"many-neighbours-first", "keep-cycles", "no-clean", "no-fill", "prune-cycles", "extend-ends", "quiet",
+                  "times"});
   if (args.helpRequested())
   {
     std::cout << help();
@@ -491,6 +495,7 @@ int AnalyzeCommand::run(int argc, char** argv)
   if (!(options.spurFactor >= 0.0 && options.spurFactor <= 100.0))
     throw UserError("--spur-factor must be between 0 (off) and 100");
   options.pruneCycles = args.has("prune-cycles");
+  options.extendEnds = args.has("extend-ends");
   options.quiet = args.has("quiet");
   options.annotation = AnnotateCommand::fromArguments(args);
 

@@ -46,6 +46,7 @@ public:
     std::size_t minVoxels = 20;
     double spurFactor = 2.0;
     bool pruneCycles = false;
+    bool extendEnds = false;
     bool quiet = false;
     AnnotateCommand::Options annotation; // segments and resection plan, optional
   };

@@ -191,7 +191,7 @@ void writeSwc(const FlatTree& tree, const std::string& path, const std::string& 
   out << "# Vessel tree written by ramulus from " << source << "\n"
       << "# Positions and radii in millimetres, physical space of the image.\n"
       << "# Column 2 (type) is the vessel system: 1 hepatic, 2 portal, other values as stored.\n"
-      << "# Radius: the distance-map radius (distance to the nearest background voxel centre).\n"
+      << "# Radius: the distance-map radius (see 'ramulus analyze --help').\n"
       << "# One root sample (parent -1) per tree of the forest.\n";
   for (std::size_t k = 0; k < tree.vessels.size(); ++k)
     if (tree.vessels[k].parentId == -1)

@@ -24,6 +24,7 @@
 #include <vtkWindowToImageFilter.h>
 #include <vtkXMLPolyDataWriter.h>
 #include <vtkXYPlotActor.h>
+#include <vtkActor2DCollection.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -164,46 +165,14 @@ bool renderDistances(const DataSetReport& d, const std::string& title, vtkPolyDa
   renderer->SetBackground(1, 1, 1);
   window->AddRenderer(renderer);
 
-  const vtkSmartPointer<vtkLookupTable> colours = distanceColours(0, maximum);
-  if (d.reference && d.reference->GetVtkPolyData(0))
+  addDistanceScene(renderer, cloud, d.reference ? d.reference->GetVtkPolyData(0) : nullptr, maximum, 4);
+  if (auto* bar = vtkScalarBarActor::SafeDownCast(renderer->GetActors2D()->GetLastActor2D()))
   {
-    vtkNew<vtkPolyDataMapper> mapper;
-    mapper->SetInputData(d.reference->GetVtkPolyData(0));
-    mapper->ScalarVisibilityOff();
-    vtkNew<vtkActor> actor;
-    actor->SetMapper(mapper);
-    actor->GetProperty()->SetColor(0.75, 0.75, 0.75);
-    actor->GetProperty()->SetOpacity(0.3);
-    actor->GetProperty()->LightingOff();
-    renderer->AddActor(actor);
+    bar->SetMaximumWidthInPixels(110);
+    bar->UnconstrainedFontSizeOn();
+    styleText(bar->GetTitleTextProperty(), 16);
+    styleText(bar->GetLabelTextProperty(), 14);
   }
-  vtkNew<vtkPolyDataMapper> mapper;
-  mapper->SetInputData(cloud);
-  mapper->SetLookupTable(colours);
-  mapper->SetScalarModeToUsePointFieldData();
-  mapper->SelectColorArray("Distance");
-  mapper->SetScalarRange(0, maximum);
-  mapper->ScalarVisibilityOn();
-  mapper->UseLookupTableScalarRangeOn();
-  vtkNew<vtkActor> points;
-  points->SetMapper(mapper);
-  points->GetProperty()->SetPointSize(4);
-  points->GetProperty()->LightingOff();
-  renderer->AddActor(points);
-
-  vtkNew<vtkScalarBarActor> bar;
-  bar->SetLookupTable(colours);
-  bar->SetTitle("Distance [mm]");
-  bar->SetNumberOfLabels(6);
-  bar->SetLabelFormat("%.3g");
-  bar->SetMaximumWidthInPixels(110);
-  bar->SetPosition(0.86, 0.1);
-  bar->SetWidth(0.12);
-  bar->SetHeight(0.8);
-  bar->UnconstrainedFontSizeOn();
-  styleText(bar->GetTitleTextProperty(), 16);
-  styleText(bar->GetLabelTextProperty(), 14);
-  renderer->AddActor2D(bar);
 
   vtkNew<vtkTextActor> caption;
   caption->SetInput(title.c_str());
@@ -333,6 +302,53 @@ vtkSmartPointer<vtkPolyData> distanceCloud(const zorv::PointSet* points, const s
   cloud->GetPointData()->AddArray(values);
   cloud->GetPointData()->SetActiveScalars("Distance");
   return cloud;
+}
+
+void addDistanceScene(vtkRenderer* renderer, vtkPolyData* cloud, vtkPolyData* reference, double maximum,
+                      double pointSize)
+{
+  const vtkSmartPointer<vtkLookupTable> colours = distanceColours(0, maximum);
+  if (reference)
+  {
+    vtkNew<vtkPolyDataMapper> mapper;
+    mapper->SetInputData(reference);
+    mapper->ScalarVisibilityOff();
+    vtkNew<vtkActor> actor;
+    actor->SetMapper(mapper);
+    actor->GetProperty()->SetColor(0.75, 0.75, 0.75);
+    actor->GetProperty()->SetOpacity(0.3);
+    actor->GetProperty()->LightingOff();
+    renderer->AddActor(actor);
+  }
+  vtkNew<vtkPolyDataMapper> mapper;
+  mapper->SetInputData(cloud);
+  mapper->SetLookupTable(colours);
+  mapper->SetScalarModeToUsePointFieldData();
+  mapper->SelectColorArray("Distance");
+  mapper->ScalarVisibilityOn();
+  mapper->UseLookupTableScalarRangeOn();
+  vtkNew<vtkActor> points;
+  points->SetMapper(mapper);
+  points->GetProperty()->SetPointSize(static_cast<float>(pointSize));
+  points->GetProperty()->LightingOff();
+  renderer->AddActor(points);
+
+  vtkNew<vtkScalarBarActor> bar;
+  bar->SetLookupTable(colours);
+  bar->SetTitle("Distance [mm]");
+  bar->SetNumberOfLabels(6);
+  bar->SetLabelFormat("%.3g");
+  bar->SetPosition(0.86, 0.1);
+  bar->SetWidth(0.12);
+  bar->SetHeight(0.8);
+  for (vtkTextProperty* text : {bar->GetTitleTextProperty(), bar->GetLabelTextProperty()})
+  {
+    text->SetColor(0.1, 0.1, 0.1);
+    text->ShadowOff();
+    text->ItalicOff();
+    text->BoldOff();
+  }
+  renderer->AddActor2D(bar);
 }
 
 vtkSmartPointer<vtkLookupTable> distanceColours(double minimum, double maximum)

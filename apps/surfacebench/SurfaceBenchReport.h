@@ -23,6 +23,8 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include <vtkRenderer.h>
+
 #include <string>
 #include <vector>
 
@@ -39,6 +41,13 @@ vtkSmartPointer<vtkPolyData> distanceCloud(const zorv::PointSet* points, const s
 /// The colour map of the distances: blue at `minimum` through cyan, green and
 /// yellow to red at `maximum` (and beyond).
 vtkSmartPointer<vtkLookupTable> distanceColours(double minimum, double maximum);
+
+/// Adds to `renderer` the reference surface (grey, translucent; may be
+/// null), the points of `cloud` coloured by their "Distance" array on the
+/// scale 0 to `maximum`, and a colour bar "Distance [mm]" at the right
+/// (the last 2-D actor).
+void addDistanceScene(vtkRenderer* renderer, vtkPolyData* cloud, vtkPolyData* reference, double maximum,
+                      double pointSize);
 
 struct ReportOutcome
 {

@@ -10,14 +10,9 @@
 #include <QVBoxLayout>
 #include <QVTKOpenGLNativeWidget.h>
 
-#include <vtkActor.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataMapper.h>
-#include <vtkProperty.h>
 #include <vtkRenderer.h>
-#include <vtkScalarBarActor.h>
-#include <vtkTextProperty.h>
 
 #include <algorithm>
 #include <new>
@@ -184,45 +179,7 @@ void WorkbenchResults::ShowSelected()
   if (row >= 0 && row < static_cast<int>(m_DataSets.size()))
   {
     const DataSet& d = m_DataSets[static_cast<std::size_t>(row)];
-    const vtkSmartPointer<vtkLookupTable> colours = surfacebench::distanceColours(0, d.maximum);
-
-    vtkNew<vtkPolyDataMapper> referenceMapper;
-    referenceMapper->SetInputData(d.reference->GetVtkPolyData(0));
-    referenceMapper->ScalarVisibilityOff();
-    vtkNew<vtkActor> reference;
-    reference->SetMapper(referenceMapper);
-    reference->GetProperty()->SetColor(0.75, 0.75, 0.75);
-    reference->GetProperty()->SetOpacity(0.3);
-    m_Renderer->AddActor(reference);
-
-    vtkNew<vtkPolyDataMapper> mapper;
-    mapper->SetInputData(d.cloud);
-    mapper->SetLookupTable(colours);
-    mapper->SetScalarModeToUsePointFieldData();
-    mapper->SelectColorArray("Distance");
-    mapper->UseLookupTableScalarRangeOn();
-    mapper->ScalarVisibilityOn();
-    vtkNew<vtkActor> points;
-    points->SetMapper(mapper);
-    points->GetProperty()->SetPointSize(3);
-    points->GetProperty()->LightingOff();
-    m_Renderer->AddActor(points);
-
-    vtkNew<vtkScalarBarActor> bar;
-    bar->SetLookupTable(colours);
-    bar->SetTitle("Distance [mm]");
-    bar->SetNumberOfLabels(5);
-    bar->SetLabelFormat("%.3g");
-    bar->SetPosition(0.84, 0.08);
-    bar->SetWidth(0.14);
-    bar->SetHeight(0.84);
-    for (vtkTextProperty* text : {bar->GetTitleTextProperty(), bar->GetLabelTextProperty()})
-    {
-      text->SetColor(0.1, 0.1, 0.1);
-      text->ShadowOff();
-      text->ItalicOff();
-    }
-    m_Renderer->AddActor2D(bar);
+    surfacebench::addDistanceScene(m_Renderer, d.cloud, d.reference->GetVtkPolyData(0), d.maximum, 3);
     m_Renderer->ResetCamera(d.cloud->GetBounds());
   }
   m_Window->Render();

@@ -89,9 +89,12 @@ if ("vessels", "write itk") in fig:
     ok = "met" if w > 1 and r > 1 and readback == "yes" and sys.argv[2] == "yes" else "**not met**"
     print(f"Aims: compressed writing faster than before with files every reader opens, 8-bit reading faster "
           f"than the float read: {ok} (write {w:.2f}x at least, files {s:.3f}x the size; read {r:.2f}x at least, "
-          f"1 instead of 4 bytes per voxel in memory). On one thread ours is slower than ITK's writer: the "
-          f"compression costs the same (zlib level 6 in blocks or in one stream), but ours flushes the file to "
-          f"the device (fsync) before it may be committed and ITK's does not; the gain comes from the cores.")
+          f"1 instead of 4 bytes per voxel in memory).")
+    one = min(t(v, "write itk") / t(v, "write ours 1 thread") for v in ("vessels", "tissue"))
+    print()
+    print(f"On one thread ours writes at {one:.2f}x ITK's speed at least: the compression costs the same (zlib "
+          f"level 6 in blocks or in one stream), and ours also flushes the file to the device (fsync) before it "
+          f"may be committed, which ITK's writer does not; the gain comes from the cores.")
 PY
 
 # analyze on the phantom: stages and peak memory.
@@ -128,9 +131,13 @@ print()
 print(f"Peak memory {rss_kb/1024:.0f} MB, {per:.2f} B per voxel. The read stage holds the 8-bit voxels and the "
       f"label index (2 B per voxel) where the float read held 5.")
 print()
-ok = "met" if per < 5 else "**not met**"
-print(f"Aims: analyze at 512^3 below 5 B per voxel of peak memory: {ok} ({per:.2f} B per voxel at {sys.argv[3]}^3"
-      + ("" if ok == "met" else "; the peak is in the later stages (distance map, thinning), not in reading") + ").")
+if sys.argv[3] != "512":
+    print(f"Aims: analyze at 512^3 below 5 B per voxel of peak memory: not measured in this quick run "
+          f"({per:.2f} B per voxel at {sys.argv[3]}^3, where the libraries' fixed memory weighs more).")
+else:
+    ok = "met" if per < 5 else "**not met**"
+    print(f"Aims: analyze at 512^3 below 5 B per voxel of peak memory: {ok} ({per:.2f} B per voxel"
+          + ("" if ok == "met" else "; the peak is in the later stages, not in reading") + ").")
 PY
 else
   echo "ramulus analyze failed: $(head -1 "$work/analyze.err")" >> "$out"

@@ -13,7 +13,14 @@
 // object voxels and with the volume.
 //
 // Environment: RAMULUS_BENCH_SIZES="128,256" limits the sizes;
-// RAMULUS_BENCH_NO_SKIMAGE=1 skips the peer. Single-threaded throughout.
+// RAMULUS_BENCH_NO_SKIMAGE=1 skips the peer; RAMULUS_BENCH_VOXEL_SIZE="0.7,0.7,1.4"
+// gives the phantom and the skeletonizer anisotropic voxel sizes;
+// RAMULUS_BENCH_REPEATS=N (ours) and RAMULUS_BENCH_PEER_REPEATS=N
+// (scikit-image) keep the best of N runs; RAMULUS_BENCH_FIELD_ONLY=1 skips the
+// runs without distance field; RAMULUS_BENCH_TSV=FILE appends one
+// tab-separated line per run (size, field, objects, skeleton, seconds, user,
+// system, peak bytes, scikit-image seconds, scikit-image skeleton).
+// Single-threaded throughout.
 
 #include "VesselPhantom.h"
 #include "skeleton/SelleSkeletonizer.h"
@@ -78,16 +85,41 @@ bool resetPeak()
 
 std::string rawPath(int size) { return "/tmp/ramulus_bench_skeleton_" + std::to_string(getpid()) + "_" + std::to_string(size) + ".raw"; }
 
+struct VoxelSize
+{
+  float x = 1.0f, y = 1.0f, z = 1.0f;
+};
+
+VoxelSize voxelSize()
+{
+  VoxelSize v;
+  if (const char* env = std::getenv("RAMULUS_BENCH_VOXEL_SIZE"))
+    if (std::sscanf(env, "%f,%f,%f", &v.x, &v.y, &v.z) != 3 || !(v.x > 0.0f && v.y > 0.0f && v.z > 0.0f))
+      v = VoxelSize();
+  return v;
+}
+
+int envCount(const char* name, int fallback)
+{
+  const char* env = std::getenv(name);
+  const int n = env ? std::atoi(env) : 0;
+  return n > 0 ? n : fallback;
+}
+
 phantom::Parameters parametersFor(int size)
 {
   phantom::Parameters p;
   p.sizeX = p.sizeY = p.sizeZ = unsigned(size);
+  const VoxelSize v = voxelSize();
+  p.voxelSizeX = v.x;
+  p.voxelSizeY = v.y;
+  p.voxelSizeZ = v.z;
   p.seed = 1;
   p.trees = 3;
   return p;
 }
 
-double runSkimage(const std::string& path, int size, std::size_t& skeleton)
+double runSkimageOnce(const std::string& path, int size, std::size_t& skeleton)
 {
   const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
   const std::string command = std::string("OMP_NUM_THREADS=1 ") + python + " " RAMULUS_SKIMAGE_SCRIPT " " + path +
@@ -105,6 +137,18 @@ double runSkimage(const std::string& path, int size, std::size_t& skeleton)
     return -1.0;
   skeleton = voxels;
   return seconds;
+}
+
+double runSkimage(const std::string& path, int size, std::size_t& skeleton)
+{
+  double best = -1.0;
+  for (int i = envCount("RAMULUS_BENCH_PEER_REPEATS", 1); i > 0; --i)
+  {
+    const double t = runSkimageOnce(path, size, skeleton);
+    if (t > 0.0 && (best < 0.0 || t < best))
+      best = t;
+  }
+  return best;
 }
 
 // Touches and releases `bytes` of fresh memory before each run, so that the first-touch
@@ -138,6 +182,8 @@ void BM_SelleSkeletonize(benchmark::State& state)
     }
   }
   const std::size_t voxels = std::size_t(size) * size * size;
+  const VoxelSize sizes = voxelSize();
+  bool first = true;
   for (auto _ : state)
   {
     warmMemory(voxels * 8);
@@ -159,6 +205,12 @@ void BM_SelleSkeletonize(benchmark::State& state)
     zorvIpPicDescriptor* field = nullptr;
     {
       SelleSkeletonizer s(pic, true, !r.withField);
+      if (sizes.x != 1.0f)
+        s.setVolumeVoxelSizeX(sizes.x);
+      if (sizes.y != 1.0f)
+        s.setVolumeVoxelSizeY(sizes.y);
+      if (sizes.z != 1.0f)
+        s.setVolumeVoxelSizeZ(sizes.z);
       rusage before, after;
       getrusage(RUSAGE_SELF, &before);
       const auto start = std::chrono::steady_clock::now();
@@ -166,16 +218,25 @@ void BM_SelleSkeletonize(benchmark::State& state)
       const auto stop = std::chrono::steady_clock::now();
       getrusage(RUSAGE_SELF, &after);
       const auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
-      r.userSeconds = seconds(after.ru_utime) - seconds(before.ru_utime);
-      r.systemSeconds = seconds(after.ru_stime) - seconds(before.ru_stime);
-      r.seconds = std::chrono::duration<double>(stop - start).count();
+      const double wall = std::chrono::duration<double>(stop - start).count();
+      // The best run counts for the time; the peak is that of the first run
+      // (later runs may get the earlier run's freed heap, which the
+      // allocator hands out already touched).
+      if (first || wall < r.seconds)
+      {
+        r.userSeconds = seconds(after.ru_utime) - seconds(before.ru_utime);
+        r.systemSeconds = seconds(after.ru_stime) - seconds(before.ru_stime);
+        r.seconds = wall;
+      }
       r.skeleton = s.getSkeletalVoxels()->size();
       field = s.getDistanceFieldPic();
-      r.peakBytes = peakKnown ? procStatus("VmHWM:") - baseline : -1.0;
+      if (first)
+        r.peakBytes = peakKnown ? procStatus("VmHWM:") - baseline : -1.0;
+      first = false;
+      state.SetIterationTime(wall);
     }
     zorvIpPicFree(field);
     zorvIpPicFree(pic);
-    state.SetIterationTime(r.seconds);
   }
   // The peer once per size (with the run that has the distance field), the
   // ratio for both runs.
@@ -206,6 +267,13 @@ void BM_SelleSkeletonize(benchmark::State& state)
     state.counters["speedup_vs_skimage"] = r.skimageSeconds / r.seconds;
   }
   results.push_back(r);
+  if (const char* tsv = std::getenv("RAMULUS_BENCH_TSV"))
+  {
+    std::ofstream out(tsv, std::ios::app);
+    out << r.size << '\t' << (r.withField ? 1 : 0) << '\t' << r.objects << '\t' << r.skeleton << '\t' << r.seconds
+        << '\t' << r.userSeconds << '\t' << r.systemSeconds << '\t' << r.peakBytes << '\t' << r.skimageSeconds
+        << '\t' << r.skimageSkeleton << '\n';
+  }
 }
 
 std::vector<int> sizes()
@@ -257,14 +325,19 @@ void summary()
 
 int main(int argc, char** argv)
 {
+  const bool fieldOnly = std::getenv("RAMULUS_BENCH_FIELD_ONLY") != nullptr;
   for (int size : sizes())
-    benchmark::RegisterBenchmark("SelleSkeletonizer/skeletonize", BM_SelleSkeletonize)
-        ->ArgNames({"size", "distanceField"})
-        ->Args({size, 1})
-        ->Args({size, 0})
-        ->Iterations(1)
+  {
+    benchmark::internal::Benchmark* b =
+        benchmark::RegisterBenchmark("SelleSkeletonizer/skeletonize", BM_SelleSkeletonize)
+            ->ArgNames({"size", "distanceField"})
+            ->Args({size, 1});
+    if (!fieldOnly)
+      b->Args({size, 0});
+    b->Iterations(envCount("RAMULUS_BENCH_REPEATS", 1))
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -41,23 +41,12 @@ double seconds(Clock::time_point since)
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+// A wavy height field z = 4 sin(x / 9) cos(y / 13) over [0, 200]^2.
 sbdata::Mesh wavyMesh(int cells)
 {
-  sbdata::Mesh mesh;
-  const double size = 200.0;
-  for (int j = 0; j <= cells; ++j)
-    for (int i = 0; i <= cells; ++i)
-    {
-      const double x = size * i / cells, y = size * j / cells;
-      mesh.vertices.push_back({x, y, 4 * std::sin(x / 9) * std::cos(y / 13)});
-    }
-  for (int j = 0; j < cells; ++j)
-    for (int i = 0; i < cells; ++i)
-    {
-      const int a = j * (cells + 1) + i, b = a + 1, c = a + cells + 1, d = c + 1;
-      mesh.triangles.push_back({a, b, d});
-      mesh.triangles.push_back({a, d, c});
-    }
+  sbdata::Mesh mesh = sbdata::planeMesh(0, 200, 0, 200, cells);
+  for (sbdata::Vec3& v : mesh.vertices)
+    v[2] = 4 * std::sin(v[0] / 9) * std::cos(v[1] / 13);
   return mesh;
 }
 } // namespace

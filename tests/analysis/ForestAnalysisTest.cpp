@@ -302,3 +302,31 @@ TEST(ForestAnalysis, RadiiOfStraightTubesAreWithinFivePercentInTheMedian)
     mean += m / medians.size();
   EXPECT_LE(std::fabs(mean), 0.05);
 }
+
+TEST(ForestAnalysis, CentreLinesReachTheEndsOfTheTubes)
+{
+  // Capsules (a tube with round caps) of radius 4 and 1.5 between x = 6 and
+  // x = 44: the centre line, its ends continued, reaches near each cap's
+  // centre and never beyond the cap.
+  for (const double radius : {4.0, 1.5})
+  {
+    TestVolume v(50, 17, 17);
+    v.tube({{6, 8, 8}}, {{44, 8.3, 7.8}}, radius);
+    an::AnalysisOptions options;
+    options.extendEnds = true;
+    const an::Forest forest = analyze(v, options);
+    ASSERT_EQ(forest.size(), 1u);
+    double lowest = 1e9, highest = -1e9;
+    ar<TreeIterator<ar<Vessel>>> it(forest.trees[0]->preorderIterator());
+    while (it->hasNext())
+      for (const VesselElement& e : it->next()->getElementsList())
+      {
+        lowest = std::min(lowest, double(e.position.x));
+        highest = std::max(highest, double(e.position.x));
+      }
+    EXPECT_LE(lowest, 6.0 + 1.0) << "radius " << radius;
+    EXPECT_GE(highest, 44.0 - 1.0) << "radius " << radius;
+    EXPECT_GE(lowest, 6.0 - radius - 0.5) << "radius " << radius;
+    EXPECT_LE(highest, 44.0 + radius + 0.5) << "radius " << radius;
+  }
+}

@@ -166,8 +166,12 @@ TEST(OrderedBorderVoxelListProcessor, RememberingSettledVoxelsGivesExactlyTheRes
   phantom::Parameters par;
   par.sizeX = par.sizeY = par.sizeZ = 64;
   par.seed = 13;
-  const phantom::Phantom shapes[] = {phantom::generate(par), phantom::hollowSphere(20, 4.0f, 7.0f),
-                                     phantom::solidBlock(16, 9, 6, 4)};
+  phantom::Parameters odd = par;
+  odd.sizeX = 61; // extents that are not multiples of the settled-bit bricks
+  odd.sizeY = 58;
+  odd.sizeZ = 67;
+  const phantom::Phantom shapes[] = {phantom::generate(par), phantom::generate(odd),
+                                     phantom::hollowSphere(21, 4.0f, 7.0f), phantom::solidBlock(16, 9, 6, 4)};
   for (const phantom::Phantom& p : shapes)
     for (unsigned cleaning : {0u, 4u})
     {

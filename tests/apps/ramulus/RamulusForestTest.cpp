@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
@@ -119,4 +121,75 @@ TEST(RamulusForest, AStartInMillimetresRootsTheNearestTreeThere)
     EXPECT_GT(r.startX, 24.0) << "the hepatic root starts at the far end";
   }
   EXPECT_EQ(hepaticRoots, 1);
+}
+
+namespace
+{
+// An inlet into a ring with a stub on its far side: the walks around both
+// halves meet, and one vessel closes the cycle onto the other.
+void writeRing(const std::string& path)
+{
+  const unsigned n = 48, nz = 12;
+  std::vector<unsigned char> v(n * n * nz, 0);
+  for (unsigned z = 0; z < nz; ++z)
+    for (unsigned y = 0; y < n; ++y)
+      for (unsigned x = 0; x < n; ++x)
+      {
+        const double dx = x - 24.0, dy = y - 24.0, dz = z - 6.0;
+        const double ring = std::sqrt(dx * dx + dy * dy) - 12.0;
+        const bool onRing = ring * ring + dz * dz <= 2.5 * 2.5;
+        const bool inlet = x >= 2 && x <= 12 && dy * dy + dz * dz <= 2.5 * 2.5;
+        const bool stub = x >= 36 && x <= 41 && dy * dy + dz * dz <= 2.0 * 2.0;
+        if (onRing || inlet || stub)
+          v[(z * n + y) * n + x] = 1;
+      }
+  writeTestImage<unsigned char>(path, {{n, n, nz}}, v);
+}
+
+std::string attribute(const std::string& element, const std::string& name)
+{
+  const std::size_t at = element.find(name + "=\"");
+  if (at == std::string::npos)
+    return std::string();
+  const std::size_t begin = at + name.size() + 2;
+  return element.substr(begin, element.find('"', begin) - begin);
+}
+
+double dataOf(const std::string& element, const std::string& key)
+{
+  const std::size_t at = element.find("<data key=\"" + key + "\">");
+  const std::string opening = "<data key=\"" + key + "\">";
+  return std::stod(element.substr(at + opening.size()));
+}
+}
+
+TEST(RamulusForest, ACycleIsDrawnFromTheClosingVesselsEndToWhereItMeetsTheOther)
+{
+  ScratchFolder folder;
+  writeRing(folder.file("ring.nii.gz"));
+  const ToolRun run = runRamulus({"analyze", folder.file("ring.nii.gz"), "--out", folder.file("out")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_NE(run.out.find("close a cycle"), std::string::npos) << run.out;
+  // GraphML: every cycle edge joins two points a voxel diagonal apart at most.
+  std::ifstream in(folder.file("out/tree.graphml"));
+  std::map<std::string, std::array<double, 3>> nodes;
+  std::vector<std::pair<std::string, std::string>> cycles;
+  std::string line;
+  while (std::getline(in, line))
+  {
+    if (line.find("<node ") != std::string::npos)
+      nodes[attribute(line, "id")] = {{dataOf(line, "x"), dataOf(line, "y"), dataOf(line, "z")}};
+    else if (line.find("<data key=\"kind\">cycle</data>") != std::string::npos)
+      cycles.emplace_back(attribute(line, "source"), attribute(line, "target"));
+  }
+  ASSERT_FALSE(cycles.empty());
+  for (const auto& c : cycles)
+  {
+    ASSERT_TRUE(nodes.count(c.first) && nodes.count(c.second)) << c.first << " -> " << c.second;
+    const auto& a = nodes[c.first];
+    const auto& b = nodes[c.second];
+    const double d = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                               (a[2] - b[2]) * (a[2] - b[2]));
+    EXPECT_LE(d, std::sqrt(3.0) + 1e-6) << c.first << " -> " << c.second;
+  }
 }

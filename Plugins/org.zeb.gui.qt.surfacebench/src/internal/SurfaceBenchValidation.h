@@ -46,8 +46,9 @@
 // thread (the GUI thread in the workbench) and calls the warning sink, the
 // log and the toolkit there; the warning sink may block (a modal message
 // box). Only the distance measurement of a large reconstruction fans out to
-// worker threads, which touch nothing but their own copies and are joined
-// before it returns.
+// worker threads, which read the shared search structure and write nothing
+// but their own scratch memory and result slots, and are joined before it
+// returns.
 
 #include "SurfaceBenchInput.h"
 #include "SurfaceBenchStatistics.h"

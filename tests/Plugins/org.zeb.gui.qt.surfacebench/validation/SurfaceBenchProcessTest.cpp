@@ -176,6 +176,9 @@ TEST_F(ProcessFixture, AFullDiskLosesOnlyThisRunsTextAndSaysSo)
 
 TEST_F(ProcessFixture, UnderAMemoryLimitAHugeReconstructionAndAPngBombFailClearlyAndTheRestIsValidated)
 {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory and aborts when an allocation fails";
+#endif
   makeTree();
   const std::string blood = reference() + "/Stereo_SD_d_blood";
   // blood_02: 6 million points, all kept (a mask of zeros).

@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <functional>
 #include <sstream>
 
@@ -321,8 +323,16 @@ TEST_F(RunnerFixture, ReportShowsTheDistanceColoursAndKeepsEveryDistanceAsPointD
   const std::vector<sbdata::DataSetTruth> truths =
     sbdata::writeReferenceDataSet(root + "/reference", root + "/reconstructions", options);
   ASSERT_FALSE(truths.empty());
-  std::string out, err;
-  const int code = runner({"--report", root + "/report", root + "/reference", root + "/reconstructions"}, out, err);
+  // As a process of its own: in a sanitizer build the OpenGL driver's
+  // memory, kept until exit, would count as leaked (memory errors are still
+  // reported).
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string command = "ASAN_OPTIONS='" + std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0' '" +
+                              SURFACEBENCH_EXECUTABLE + "' --report '" + root + "/report' '" + root + "/reference' '" +
+                              root + "/reconstructions' > '" + root + "/out.txt' 2> '" + root + "/err.txt'";
+  const int status = std::system(command.c_str());
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::string out = sbtest::readFile(root + "/out.txt"), err = sbtest::readFile(root + "/err.txt");
   if (code == 5 && contains(err, "no Xvfb to start"))
     GTEST_SKIP() << "no display and no Xvfb: " << err;
   ASSERT_EQ(code, 0) << err;

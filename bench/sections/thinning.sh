@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Report section "thinning": SelleSkeletonizer::skeletonize with the distance
+# field against scikit-image's skeletonize_3d (/usr/bin/python3) on the same
+# vessel phantoms (bench_skeleton writes each phantom once and hands the same
+# raw file to the peer), isotropic 128^3 to 768^3 and anisotropic
+# 0.7 x 0.7 x 1.4 at 384^3; best of repetitions for both, time per object
+# voxel, peak memory of construction plus thinning.
+#
+# usage: thinning.sh BUILD_DIR OUT_MD QUICK(0|1)   (QUICK: up to 256^3 only)
+set -uo pipefail
+build=$1 out=$2 quick=${3:-0}
+bench="$build/bench/skeleton/bench_skeleton"
+python=/usr/bin/python3
+if [ ! -x "$bench" ]; then
+  printf '## Thinning against scikit-image\n\nnot available (bench_skeleton is not built)\n' > "$out"
+  exit 0
+fi
+tsv=$(mktemp "${TMPDIR:-/tmp}/thinning-section.XXXXXX")
+trap 'rm -f "$tsv" "$tsv".*' EXIT
+load_start=$(cat /proc/loadavg 2>/dev/null | cut -d' ' -f1-3)
+
+# run LABEL VOXEL_SIZE SIZES OUR_REPEATS PEER_REPEATS
+run() {
+  local label=$1 voxel=$2 sizes=$3 ours=$4 peer=$5
+  RAMULUS_BENCH_TSV="$tsv.$label" RAMULUS_BENCH_FIELD_ONLY=1 RAMULUS_BENCH_VOXEL_SIZE=$voxel \
+    RAMULUS_BENCH_SIZES=$sizes RAMULUS_BENCH_REPEATS=$ours RAMULUS_BENCH_PEER_REPEATS=$peer \
+    "$bench" > "$tsv.$label.log" 2>&1 || echo "bench_skeleton failed for $label $sizes" >&2
+  [ -f "$tsv.$label" ] && sed "s/^/$label\t/" "$tsv.$label" >> "$tsv"
+  rm -f "$tsv.$label"
+}
+if [ "$quick" = 1 ]; then
+  run iso 1,1,1 128,256 3 2
+  run aniso 0.7,0.7,1.4 256 3 2
+else
+  run iso 1,1,1 128,256,384 3 2
+  run iso 1,1,1 512,768 3 1
+  run aniso 0.7,0.7,1.4 384 3 2
+fi
+load_end=$(cat /proc/loadavg 2>/dev/null | cut -d' ' -f1-3)
+
+"$python" - "$tsv" "$out" "$quick" "$load_start" "$load_end" <<'PY'
+import sys
+tsv, out, quick, load_start, load_end = sys.argv[1:6]
+rows = []
+for line in open(tsv):
+    f = line.rstrip("\n").split("\t")
+    if len(f) < 11:
+        continue
+    rows.append(dict(kind=f[0], size=int(f[1]), objects=int(f[3]), skeleton=int(f[4]), seconds=float(f[5]),
+                     user=float(f[6]), system=float(f[7]), peak=float(f[8]), peer=float(f[9]), peerSkeleton=int(f[10])))
+# Peak memory of the implementation before this work, same phantoms and run
+# (construction plus thinning with the field), measured once for reference.
+before = {128: 11.9, 256: 82.9, 384: 266.5, 512: 570.0, 768: 1947.0}
+L = []
+L.append("## Thinning against scikit-image")
+L.append("")
+L.append("`SelleSkeletonizer::skeletonize` with the distance field (one thread) against scikit-image's "
+         "`skeletonize_3d` (`/usr/bin/python3`, `OMP_NUM_THREADS=1`) on the same vessel phantoms (3 trees, seed 1), "
+         "best of 3 runs of ours and of 2 of the peer (1 at 512^3 and above); only the thinning call is timed. "
+         "Time per object voxel is ours divided by the object voxels; peak is the resident-memory high-water mark of "
+         "construction plus thinning (input volume, distance field, records) in the first run of a fresh process. "
+         "Machine load (1/5/15 min) at start %s, at end %s." % (load_start, load_end))
+L.append("")
+L.append("| phantom | voxel size | object voxels | ours s | user s | sys s | us / object voxel | peak MB | peak MB before | scikit-image s | ratio | skeleton voxels ours / peer |")
+L.append("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+for r in rows:
+    vs = "1 x 1 x 1" if r["kind"] == "iso" else "0.7 x 0.7 x 1.4"
+    per = 1e6 * r["seconds"] / r["objects"] if r["objects"] else 0.0
+    ratio = r["peer"] / r["seconds"] if r["peer"] > 0 and r["seconds"] > 0 else None
+    r["per"], r["ratio"] = per, ratio
+    b = before.get(r["size"]) if r["kind"] == "iso" else None
+    L.append("| %d^3 | %s | %d | %.3f | %.3f | %.3f | %.2f | %.1f | %s | %s | %s | %d / %d |" % (
+        r["size"], vs, r["objects"], r["seconds"], r["user"], r["system"], per, r["peak"] / 1e6,
+        "%.1f" % b if b else "-", "%.3f" % r["peer"] if r["peer"] > 0 else "not available",
+        "%.1fx" % ratio if ratio else "-", r["skeleton"], r["peerSkeleton"]))
+L.append("")
+iso = {r["size"]: r for r in rows if r["kind"] == "iso"}
+aims = []
+def ratio_aim(size, target):
+    r = iso.get(size)
+    if r is None or r["ratio"] is None:
+        return None
+    return ("%.1fx at %d^3 (aim >= %gx)" % (r["ratio"], size, target), r["ratio"] >= target)
+for size, target in ((384, 8), (512, 8), (768, 6)):
+    a = ratio_aim(size, target)
+    if a:
+        aims.append(a)
+pers = [r["per"] for r in iso.values() if r["objects"]]
+if len(pers) >= 2:
+    spread = max(pers) / min(pers)
+    aims.append(("time per object voxel %.2f-%.2f us, spread %.2fx from %d^3 to %d^3 (aim <= 1.5x)" % (
+        min(pers), max(pers), spread, min(iso), max(iso)), spread <= 1.5))
+peaks = [(r["peak"] / 1e6, before[s]) for s, r in iso.items() if s in before and r["peak"] > 0]
+if peaks:
+    aims.append(("peak memory %s MB against %s MB before (aim: no higher)" % (
+        "/".join("%.0f" % p for p, _ in peaks), "/".join("%.0f" % b for _, b in peaks)),
+        all(p <= b for p, b in peaks)))
+if quick == "1":
+    L.append("Quick run (up to 256^3): the ratio aims are for 384^3 and larger.")
+    L.append("")
+if aims:
+    L.append("Aims: " + "; ".join("%s %s" % (text, "met" if ok else "**not met**") for text, ok in aims) + ".")
+else:
+    L.append("Aims: not measured (the peer was not available).")
+open(out, "w").write("\n".join(L) + "\n")
+PY
