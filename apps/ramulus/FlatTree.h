@@ -24,7 +24,7 @@ struct FlatVessel
   int id = -1;
   int parentId = -1; // -1 for the root vessel
   int cyclicId = -1;
-  int segment = 1;
+  int segment = 0; // the segment map's label the vessel was annotated with, 0 for none
   int type = 2;
   int resectionStatus = 1;
   int tree = 0;           // index of its tree in the forest

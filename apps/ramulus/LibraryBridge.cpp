@@ -1,5 +1,7 @@
 #include "LibraryBridge.h"
 
+#include "TerritoryTable.h"
+
 #include "UserError.h"
 
 #include <algorithm>
@@ -37,7 +39,8 @@ FlatTree LibraryBridge::flatten(ArVesselTree tree, const ImageGeometry& geometry
     v.parentId = parent ? parent->getData()->getId() : -1;
     v.cyclicId = vessel->getCyclicId();
     VesselProperties& properties = vessel->getProperties();
-    v.segment = properties.segment;
+    // As the segment map numbers it (0: none), like the territory table.
+    v.segment = vesselcodes::segmentLabel(properties.segment);
     v.type = static_cast<int>(properties.type);
     v.resectionStatus = properties.resectionStatus;
     for (auto e = vessel->elementsBegin(); e != vessel->elementsEnd(); ++e)

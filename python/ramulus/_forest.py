@@ -18,7 +18,9 @@ class Vessel:
     """One vessel between two branchings (or a branching and an end).
 
     id, parent (-1 for a tree's root vessel), tree (index of its tree),
-    type (1 hepatic, 2 portal), segment, resection_status, cyclic_id (the
+    type (1 hepatic, 2 portal), segment (the segment map's label it was
+    annotated with, 0 for none), resection_status (1 undefined, 2 kept, 3
+    resected), cyclic_id (the
     vessel a cycle closes at, -1 for none), cyclic_element (the element of
     vessel cyclic_id where the cycle closes), points ((N, 3) float64, mm),
     radii ((N,) mm, from the Euclidean distance map of the segmentation),

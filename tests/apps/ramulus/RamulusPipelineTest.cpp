@@ -266,9 +266,11 @@ TEST(RamulusBatch, TheGnuParallelRecipeAnalyzesOneCasePerJob)
                           folder.file("case" + std::to_string(seed) + ".nii.gz").c_str()),
               0);
   }
-  // The recipe as README gives it.
+  // The recipe as README gives it, with the tool of this build (any build
+  // folder, not only build/).
   const ToolRun batch =
-    runTool({"bash", std::string(RAMULUS_SOURCE_DIR) + "/examples/batch/analyze-folder.sh", folder.path(),
+    runTool({"env", std::string("RAMULUS=") + RAMULUS_TOOL, "bash",
+             std::string(RAMULUS_SOURCE_DIR) + "/examples/batch/analyze-folder.sh", folder.path(),
              folder.file("results"), "2"});
   ASSERT_EQ(batch.exitCode, 0) << batch.out << batch.err;
   for (int seed = 1; seed <= 3; ++seed)
