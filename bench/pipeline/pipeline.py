@@ -236,8 +236,10 @@ def ckdtree_peer(args, folder, tissue, tree, size, repeats, entry):
             text, _, peak = run([PYTHON, CKDTREE_PEER, peer, str(limit)], args.timeout, env)
             fields = dict(kv.split("=", 1) for kv in text.split() if "=" in kv)
             try:
-                results.append({k: float(fields[k]) for k in ("build_s", "query_s", "query3_s", "voxels",
-                                                               "max_abs_diff")})
+                results.append({k: float(fields[k]) for k in ("build_s", "query_s", "voxels", "max_abs_diff")})
+                # The all-workers time (query_all_s); the k = 3 time only where the peer reports it.
+                for k in ("query_all_s", "query3_s"):
+                    results[-1][k] = float(fields[k]) if k in fields else None
             except (KeyError, ValueError):
                 raise Failure("unexpected output of the cKDTree peer: %s" % text.strip()[:100])
             results[-1]["peak_mb"] = peak
@@ -245,10 +247,13 @@ def ckdtree_peer(args, folder, tissue, tree, size, repeats, entry):
         scale = tissue_voxels / results[0]["voxels"] if results[0]["voxels"] else 1.0
         build = min(r["build_s"] for r in results)
         query = min(r["query_s"] for r in results)
-        query3 = min(r["query3_s"] for r in results)
-        return {"build_s": build, "query_s": query, "query3_s": query3,
+        query3 = min((r["query3_s"] for r in results if r["query3_s"] is not None), default=None)
+        query_all = min((r["query_all_s"] for r in results if r["query_all_s"] is not None), default=None)
+        return {"build_s": build, "query_s": query, "query3_s": query3, "query_all_s": query_all,
                 "queries": int(results[0]["voxels"]), "tissue_voxels": tissue_voxels,
-                "seconds": build + query * scale, "seconds_k3": build + query3 * scale,
+                "seconds": build + query * scale,
+                "seconds_k3": None if query3 is None else build + query3 * scale,
+                "seconds_all_workers": None if query_all is None else build + query_all * scale,
                 "extrapolated": scale != 1.0, "samples": samples,
                 "max_abs_diff": max(r["max_abs_diff"] for r in results),
                 "peak_mb": max(r["peak_mb"] for r in results)}
