@@ -22,7 +22,7 @@ def main(build, out, quick):
 
     native = os.path.join(build, "bench", "python", "bench_python_analyze")
     sizes = [128, 192] if quick else [128, 192, 256]
-    rounds, repetitions = (2, 3) if quick else (4, 3)
+    rounds, repetitions = (2, 3) if quick else (6, 5)
     load_start = open("/proc/loadavg").read().split()[:3]
     rows = []
     for size in sizes:
