@@ -109,7 +109,10 @@ if [ $modules -eq 1 ]; then
     run_module bench_territory "$b/territory/bench_territory" 300 --sizes 128 --samples 10000
     run_module bench_surfacebench "$b/surfacebench/bench_surfacebench" 300 --quick
   else
-    run_module bench_conversion "$b/volume/bench_conversion" 600
+    # At least a second per case: a single timed conversion would be dominated
+    # by the first touch of its freshly allocated target, which is slow on
+    # virtual machines.
+    run_module bench_conversion "$b/volume/bench_conversion" 600 --benchmark_min_time=1
     run_module bench_postprocessing "$b/postprocessing/bench_postprocessing" 600
     run_module bench_extraction "$b/extraction/bench_extraction" 600
     run_module bench_skeleton "$b/skeleton/bench_skeleton" 900
