@@ -346,8 +346,9 @@ void SelleSkeletonizer::faceValues(short x, short y, short z, unsigned char* val
   values[5] = volume->getVoxel(x, y, short(z + 1));
 }
 
-// Prefetches the record and the face-neighbour rows of the record `ahead`
-// places further on in the list (the lists are walked in voxel order, but
+// While record r of the list is processed, prefetches the record
+// kRecordsAhead places further on and the face-neighbour rows of the one
+// kRowsAhead places further on (the lists are walked in voxel order, but
 // through pointers to records the hardware cannot follow).
 void SelleSkeletonizer::prefetchAhead(const DistancePoint3DList& list, std::size_t r) const
 {
