@@ -4,6 +4,7 @@
 #include "FileSystem.h"
 #include "Forest.h"
 #include "ImageFile.h"
+#include "LibraryBridge.h"
 #include "TerritoryTable.h"
 #include "TreeFile.h"
 #include "TreePlacement.h"
@@ -31,23 +32,6 @@ std::vector<std::uint16_t> readLabels(const std::string& path, ImageGeometry& ge
     }
   });
   return labels;
-}
-
-// Calls visit(vessel) for every vessel of the forest in preorder.
-template <typename F>
-void forEachVessel(std::vector<ArVesselTree>& trees, F visit)
-{
-  for (ArVesselTree& tree : trees)
-  {
-    if (!tree.get())
-      continue;
-    ar<TreeIterator<ar<Vessel>>> it(tree->preorderIterator());
-    while (it->hasNext())
-    {
-      ar<Vessel> vessel = it->next();
-      visit(*vessel);
-    }
-  }
 }
 
 // The label under each centre-line sample of a vessel (0 outside the image).
@@ -106,7 +90,7 @@ AnnotateCommand::Summary AnnotateCommand::annotate(std::vector<ArVesselTree>& tr
   if (!options.transform.empty())
     registration = TreePlacement::readTransform(options.transform);
   const Affine* reg = options.transform.empty() ? nullptr : &registration;
-  forEachVessel(trees, [&](Vessel&) { ++summary.vessels; });
+  LibraryBridge::forEachVessel(trees, [&](Vessel&, int, int) { ++summary.vessels; });
 
   // Both images are read and checked before any vessel changes.
   ImageGeometry segmentGeometry, planGeometry;
@@ -126,7 +110,7 @@ AnnotateCommand::Summary AnnotateCommand::annotate(std::vector<ArVesselTree>& tr
   {
     const Affine placement = TreePlacement::treeToTarget(treeGeometry, segmentGeometry, reg);
     std::vector<int> chosen;
-    forEachVessel(trees, [&](Vessel& vessel) {
+    LibraryBridge::forEachVessel(trees, [&](Vessel& vessel, int, int) {
       std::map<int, int> votes;
       forEachSampleLabel(vessel, placement, segmentGeometry, segments, [&](int label) {
         if (label)
@@ -150,7 +134,7 @@ AnnotateCommand::Summary AnnotateCommand::annotate(std::vector<ArVesselTree>& tr
                       "': the tree is not placed in this map; check the tree's geometry file" +
                       (options.transform.empty() ? "" : " and --transform"));
     std::size_t next = 0;
-    forEachVessel(trees, [&](Vessel& vessel) {
+    LibraryBridge::forEachVessel(trees, [&](Vessel& vessel, int, int) {
       const int label = chosen[next++];
       vessel.getProperties().segment = vesselcodes::segmentCode(label);
       ++(label ? summary.withSegment : summary.withoutSegment);
@@ -159,7 +143,7 @@ AnnotateCommand::Summary AnnotateCommand::annotate(std::vector<ArVesselTree>& tr
   if (!options.resection.empty())
   {
     const Affine placement = TreePlacement::treeToTarget(treeGeometry, planGeometry, reg);
-    forEachVessel(trees, [&](Vessel& vessel) {
+    LibraryBridge::forEachVessel(trees, [&](Vessel& vessel, int, int) {
       int inside = 0, all = 0;
       forEachSampleLabel(vessel, placement, planGeometry, plan, [&](int value) {
         inside += value != 0;

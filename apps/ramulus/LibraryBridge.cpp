@@ -24,47 +24,27 @@ LibraryBridge::Descriptor LibraryBridge::makeDescriptor(const ImageGeometry& geo
   return pic;
 }
 
-FlatTree LibraryBridge::flatten(ArVesselTree tree, const ImageGeometry& geometry)
+FlatTree LibraryBridge::flattenForest(const std::vector<ArVesselTree>& trees, const ImageGeometry& geometry)
 {
   FlatTree flat;
-  if (!tree.get())
-    return flat;
-  ar<TreeIterator<ar<Vessel>>> it(tree->preorderIterator());
-  while (it->hasNext())
-  {
-    ar<Vessel> vessel = it->next();
-    Node<ar<Vessel>>* parent = it->getNode()->getParent();
+  forEachVessel(trees, [&](Vessel& vessel, int parentId, int tree) {
     FlatVessel v;
-    v.id = vessel->getId();
-    v.parentId = parent ? parent->getData()->getId() : -1;
-    v.cyclicId = vessel->getCyclicId();
-    VesselProperties& properties = vessel->getProperties();
+    v.id = vessel.getId();
+    v.parentId = parentId;
+    v.tree = tree;
+    v.cyclicId = vessel.getCyclicId();
+    const VesselProperties& properties = vessel.getProperties();
     // As the segment map numbers it (0: none), like the territory table.
     v.segment = vesselcodes::segmentLabel(properties.segment);
     v.type = static_cast<int>(properties.type);
     v.resectionStatus = properties.resectionStatus;
-    for (auto e = vessel->elementsBegin(); e != vessel->elementsEnd(); ++e)
+    for (auto e = vessel.elementsBegin(); e != vessel.elementsEnd(); ++e)
     {
       const Vector3<float>& p = e->position;
       v.samples.push_back(FlatSample{geometry.scaledIndexToPhysical(p.x, p.y, p.z), e->diameter, e->extraValue});
     }
     flat.vessels.push_back(std::move(v));
-  }
-  return flat;
-}
-
-FlatTree LibraryBridge::flattenForest(const std::vector<ArVesselTree>& trees, const ImageGeometry& geometry)
-{
-  FlatTree flat;
-  for (std::size_t t = 0; t < trees.size(); ++t)
-  {
-    FlatTree one = flatten(trees[t], geometry);
-    for (FlatVessel& v : one.vessels)
-    {
-      v.tree = static_cast<int>(t);
-      flat.vessels.push_back(std::move(v));
-    }
-  }
+  });
   for (FlatVessel& v : flat.vessels)
   {
     const int target = v.cyclicId == -1 ? -1 : flat.indexOf(v.cyclicId);

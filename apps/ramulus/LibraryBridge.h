@@ -25,12 +25,32 @@ public:
   // pixel type; UserError when the library refuses the size or memory runs out.
   static Descriptor makeDescriptor(const ImageGeometry& geometry, zorvIpPicType_t type, unsigned bits);
 
-  // The tree laid out flat, element positions taken from the library's
-  // millimetres along the image axes into the image's physical space.
-  static FlatTree flatten(ArVesselTree tree, const ImageGeometry& geometry);
-  // All trees of a forest, tree by tree, each vessel with its tree index and,
-  // for a vessel that closes a cycle, the sample of the other vessel nearest
-  // to its end (where the cycle closes).
+  // Calls visit(vessel, parentId, treeIndex) for every vessel of the forest,
+  // tree by tree, each tree in preorder (parents first); parentId is -1 for
+  // a tree's root vessel. Empty tree handles are skipped.
+  template <typename Visit>
+  static void forEachVessel(const std::vector<ArVesselTree>& trees, Visit&& visit)
+  {
+    for (std::size_t t = 0; t < trees.size(); ++t)
+    {
+      ArVesselTree tree = trees[t]; // the library's iterators take a non-const handle
+      if (!tree.get())
+        continue;
+      ar<TreeIterator<ar<Vessel>>> it(tree->preorderIterator());
+      while (it->hasNext())
+      {
+        ar<Vessel> vessel = it->next();
+        Node<ar<Vessel>>* parent = it->getNode()->getParent();
+        visit(*vessel, parent ? parent->getData()->getId() : -1, static_cast<int>(t));
+      }
+    }
+  }
+
+  // All trees of a forest laid out flat, tree by tree, each vessel with its
+  // tree index, element positions taken from the library's millimetres along
+  // the image axes into the image's physical space, and, for a vessel that
+  // closes a cycle, the sample of the other vessel nearest to its end (where
+  // the cycle closes).
   static FlatTree flattenForest(const std::vector<ArVesselTree>& trees, const ImageGeometry& geometry);
 
   static int vesselCount(ArVesselTree tree);

@@ -1,5 +1,7 @@
 #include "TerritoryTable.h"
 
+#include "LibraryBridge.h"
+
 #include "UserError.h"
 
 #include <iomanip>
@@ -34,26 +36,17 @@ std::string vesselcodes::resectionName(int code)
 std::vector<VesselRow> TerritoryTable::collect(const std::vector<ArVesselTree>& forest)
 {
   std::vector<VesselRow> rows;
-  for (std::size_t t = 0; t < forest.size(); ++t)
-  {
-    if (!forest[t].get())
-      continue;
-    ar<TreeIterator<ar<Vessel>>> it(forest[t]->preorderIterator());
-    while (it->hasNext())
-    {
-      ar<Vessel> vessel = it->next();
-      Node<ar<Vessel>>* parent = it->getNode()->getParent();
-      VesselRow row;
-      row.id = vessel->getId();
-      row.parent = parent ? parent->getData()->getId() : -1;
-      row.tree = static_cast<int>(t);
-      const VesselProperties& p = vessel->getProperties();
-      row.type = static_cast<int>(p.type);
-      row.segmentCode = p.segment;
-      row.resectionCode = p.resectionStatus;
-      rows.push_back(row);
-    }
-  }
+  LibraryBridge::forEachVessel(forest, [&](const Vessel& vessel, int parentId, int tree) {
+    VesselRow row;
+    row.id = vessel.getId();
+    row.parent = parentId;
+    row.tree = tree;
+    const VesselProperties& p = vessel.getProperties();
+    row.type = static_cast<int>(p.type);
+    row.segmentCode = p.segment;
+    row.resectionCode = p.resectionStatus;
+    rows.push_back(row);
+  });
   return rows;
 }
 
