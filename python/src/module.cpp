@@ -32,38 +32,15 @@ using namespace ramulus_python;
 
 namespace
 {
-struct PicDeleter
-{
-  void operator()(zorvIpPicDescriptor* pic) const { zorvIpPicFree(pic); }
-};
-using Pic = std::unique_ptr<zorvIpPicDescriptor, PicDeleter>;
-
-// A zero-filled x-fastest 8-bit descriptor of the extent.
-Pic newBytePic(const Extent& e)
-{
-  Pic pic(zorvIpPicNew());
-  if (!pic)
-    throw std::bad_alloc();
-  pic->type = ZORV_PIC_UNSIGNED_INT;
-  pic->bitsPerElement = 8;
-  pic->dim = 3;
-  pic->n[0] = static_cast<std::uint32_t>(e.x);
-  pic->n[1] = static_cast<std::uint32_t>(e.y);
-  pic->n[2] = static_cast<std::uint32_t>(e.z);
-  if (!_zorvIpPicAllocData(pic.get(), 1))
-    throw py::value_error("a volume of " + std::to_string(e.x) + " x " + std::to_string(e.y) + " x " +
-                          std::to_string(e.z) + " voxels is too large for the library's 32-bit sizes or for the "
-                          "memory available");
-  return pic;
-}
-
 py::dict skeletonize(const py::array& mask, const py::object& spacing, const std::string& axesName,
                      bool manyNeighboursFirst)
 {
   const Axes axes = parseAxes(axesName);
   const Extent e = extentOf(mask, axes, "mask");
   const auto s = readTriple(spacing, "spacing", true);
-  Pic input = newBytePic(e);
+  ImageGeometry geometry;
+  geometry.size = {e.x, e.y, e.z};
+  LibraryBridge::Descriptor input = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 8);
   readMask(mask, axes, "mask", static_cast<std::uint8_t*>(input->data));
 
   std::vector<std::uint8_t> skeleton(e.count());
@@ -74,7 +51,7 @@ py::dict skeletonize(const py::array& mask, const py::object& spacing, const std
     // The skeletonizer takes the input descriptor over as its volume, which
     // ends as the skeleton; the volume and distance field are ours to free.
     SelleSkeletonizer skeletonizer(input.release(), manyNeighboursFirst, false);
-    Pic volume(skeletonizer.getVolumePic()), field(skeletonizer.getDistanceFieldPic());
+    LibraryBridge::Descriptor volume(skeletonizer.getVolumePic()), field(skeletonizer.getDistanceFieldPic());
     skeletonizer.setVolumeVoxelSizeX(static_cast<float>(s[0]));
     skeletonizer.setVolumeVoxelSizeY(static_cast<float>(s[1]));
     skeletonizer.setVolumeVoxelSizeZ(static_cast<float>(s[2]));
