@@ -26,19 +26,11 @@ from scipy import ndimage
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "pipeline"))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "skeleton"))
 
 import centrelines  # noqa: E402
+from skimage_skeletonize import skeletonize  # noqa: E402  (scikit-image's 3-D thinning, any release)
 
-try:
-    from skimage.morphology import skeletonize_3d as _skeletonize
-
-    def skeletonize(volume):
-        return _skeletonize(volume)
-except ImportError:  # newer releases fold it into skeletonize
-    from skimage.morphology import skeletonize as _skeletonize
-
-    def skeletonize(volume):
-        return _skeletonize(volume, method="lee")
 
 TYPE_OF_SYSTEM = {"portal": centrelines.PORTAL, "hepatic": centrelines.HEPATIC}
 
