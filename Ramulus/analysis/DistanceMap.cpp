@@ -101,6 +101,27 @@ void inParallel(std::size_t count, const Work& work)
 // neighbouring lines at a time (neighbours in memory), so that each cache
 // line read serves the whole block.
 const std::size_t Block = 16;
+
+// Transforms `width` (at most Block) neighbouring lines of n values in place,
+// value i of line k at base[i * stride + k]: gathered into `column`, each
+// transformed into `transformed` and written back, so that reads and writes
+// both go a cache line at a time. The buffers hold Block * n values.
+void transformBlock(LineTransform& line, float* base, std::size_t n, std::size_t stride, std::size_t width, double w,
+                    std::vector<float>& column, std::vector<float>& transformed)
+{
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t k = 0; k < width; ++k)
+      column[k * n + i] = base[i * stride + k];
+  for (std::size_t k = 0; k < width; ++k)
+  {
+    for (std::size_t i = 0; i < n; ++i)
+      line.f[i] = column[k * n + i];
+    line.run(n, w, transformed.data() + k, Block);
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t k = 0; k < width; ++k)
+      base[i * stride + k] = transformed[i * Block + k];
+}
 }
 
 namespace
@@ -120,7 +141,7 @@ std::vector<float> transform(const IsObject& isObject, const Grid& grid)
   // Along x from the mask, then along y, slice by slice.
   inParallel(nz, [&](std::size_t zBegin, std::size_t zEnd) {
     LineTransform line(longest);
-    std::vector<float> column(Block * ny);
+    std::vector<float> column(Block * ny), transformed(Block * ny);
     for (std::size_t z = zBegin; z < zEnd; ++z)
     {
       for (std::size_t y = 0; y < ny; ++y)
@@ -156,18 +177,7 @@ std::vector<float> transform(const IsObject& isObject, const Grid& grid)
       }
       float* slice = out + z * nx * ny;
       for (std::size_t x0 = 0; x0 < nx; x0 += Block)
-      {
-        const std::size_t width = std::min(Block, nx - x0);
-        for (std::size_t y = 0; y < ny; ++y)
-          for (std::size_t k = 0; k < width; ++k)
-            column[k * ny + y] = slice[y * nx + x0 + k];
-        for (std::size_t k = 0; k < width; ++k)
-        {
-          for (std::size_t y = 0; y < ny; ++y)
-            line.f[y] = column[k * ny + y];
-          line.run(ny, wy, slice + x0 + k, nx);
-        }
-      }
+        transformBlock(line, slice + x0, ny, nx, std::min(Block, nx - x0), wy, column, transformed);
     }
   });
   // Along z, a block of neighbouring columns at a time.
@@ -177,22 +187,8 @@ std::vector<float> transform(const IsObject& isObject, const Grid& grid)
     LineTransform line(longest);
     std::vector<float> column(Block * nz), transformed(Block * nz);
     for (std::size_t b = bBegin; b < bEnd; ++b)
-    {
-      const std::size_t i0 = b * Block;
-      const std::size_t width = std::min(Block, sliceSize - i0);
-      for (std::size_t z = 0; z < nz; ++z)
-        for (std::size_t k = 0; k < width; ++k)
-          column[k * nz + z] = out[z * sliceSize + i0 + k];
-      for (std::size_t k = 0; k < width; ++k)
-      {
-        for (std::size_t z = 0; z < nz; ++z)
-          line.f[z] = column[k * nz + z];
-        line.run(nz, wz, transformed.data() + k, Block);
-      }
-      for (std::size_t z = 0; z < nz; ++z)
-        for (std::size_t k = 0; k < width; ++k)
-          out[z * sliceSize + i0 + k] = transformed[z * Block + k];
-    }
+      transformBlock(line, out + b * Block, nz, sliceSize, std::min(Block, sliceSize - b * Block), wz, column,
+                     transformed);
   });
   return result;
 }
