@@ -28,14 +28,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string slurp(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Every file below `folder` with its content: equal snapshots mean nothing
 // was added, removed or changed.
 std::map<std::string, std::string> snapshot(const std::string& folder)
@@ -52,7 +44,7 @@ std::map<std::string, std::string> snapshot(const std::string& folder)
     else if (e.file_size() > (16u << 20))
       files[name] = "<" + std::to_string(e.file_size()) + " bytes>"; // sparse test inputs
     else
-      files[name] = slurp(e.path().string());
+      files[name] = readFile(e.path().string());
   }
   return files;
 }
@@ -129,7 +121,7 @@ void writePatchedNifti(const std::string& path, unsigned n, const std::function<
 {
   const std::string plain = path + ".tmp.nii";
   writeTube(plain, n);
-  std::string bytes = slurp(plain);
+  std::string bytes = readFile(plain);
   fs::remove(plain);
   patch(&bytes[0]);
   std::ofstream(path, std::ios::binary) << bytes;
@@ -147,7 +139,7 @@ void setFloat(char* header, int offset, float value)
 
 void gzipFile(const std::string& from, const std::string& to)
 {
-  const std::string bytes = slurp(from);
+  const std::string bytes = readFile(from);
   gzFile out = gzopen(to.c_str(), "wb");
   gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size()));
   gzclose(out);
@@ -399,7 +391,7 @@ const FaultCase faults[] = {
      std::ofstream(f.file("raw.bin"), std::ios::binary)
        .write(reinterpret_cast<const char*>(noise.data()), static_cast<std::streamsize>(noise.size()));
      gzipFile(f.file("raw.bin"), f.file("raw.gz"));
-     std::string data = slurp(f.file("raw.gz"));
+     std::string data = readFile(f.file("raw.gz"));
      fs::remove(f.file("raw.bin"));
      fs::remove(f.file("raw.gz"));
      std::ofstream(f.file("cut.nrrd"), std::ios::binary) << header << data.substr(0, data.size() / 2);
@@ -728,7 +720,7 @@ TEST(RamulusImageFiles, EveryFormatAndEncodingGivesTheSameVessels)
       const std::string out = file + ".out";
       const ToolRun run = runRamulus({"analyze", file, "--out", out, "--quiet"});
       ASSERT_EQ(run.exitCode, 0) << file << ": " << run.err;
-      const std::string vessels = slurp(out + "/vessels.csv");
+      const std::string vessels = readFile(out + "/vessels.csv");
       if (reference.empty())
         reference = vessels;
       EXPECT_EQ(vessels, reference) << file;

@@ -14,15 +14,12 @@
 
 extern char** environ;
 
-namespace
-{
-std::string slurp(const std::string& path)
+std::string readFile(const std::string& path)
 {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
 }
 
 namespace
@@ -79,8 +76,8 @@ ToolRun runToolWith(const std::vector<std::string>& arguments, const std::vector
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  run.out = slurp(outPath);
-  run.err = slurp(errPath);
+  run.out = readFile(outPath);
+  run.err = readFile(errPath);
   return run;
 }
 }

@@ -22,6 +22,9 @@ ToolRun runRamulus(const std::vector<std::string>& arguments);
 ToolRun runRamulusWith(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                        long long fileSizeLimit = 0);
 
+// The whole content of a file ("" when it cannot be read).
+std::string readFile(const std::string& path);
+
 // A fresh folder below the system's temporary folder, removed at the end.
 class ScratchFolder
 {
