@@ -40,15 +40,6 @@ double seconds(Clock::time_point since)
 {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
-
-// A wavy height field z = 4 sin(x / 9) cos(y / 13) over [0, 200]^2.
-sbdata::Mesh wavyMesh(int cells)
-{
-  sbdata::Mesh mesh = sbdata::planeMesh(0, 200, 0, 200, cells);
-  for (sbdata::Vec3& v : mesh.vertices)
-    v[2] = 4 * std::sin(v[0] / 9) * std::cos(v[1] / 13);
-  return mesh;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,7 +65,7 @@ int main(int argc, char** argv)
     return 2;
   }
   const std::string stl = dir + "/mesh.stl", xyz = dir + "/cloud.xyz", plain = dir + "/cloud_xyz.txt";
-  if (!sbdata::writeStlBinary(wavyMesh(cells), stl))
+  if (!sbdata::writeStlBinary(sbdata::wavyMesh(cells), stl))
     return 1;
   {
     sbdata::Random random(42);

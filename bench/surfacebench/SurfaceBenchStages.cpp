@@ -36,16 +36,6 @@ double seconds(Clock::time_point since)
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// A wavy height field z = 4 sin(x / 9) cos(y / 13) over [0, 200]^2 with
-// 2 * cells^2 triangles.
-sbdata::Mesh wavyMesh(int cells)
-{
-  sbdata::Mesh mesh = sbdata::planeMesh(0, 200, 0, 200, cells);
-  for (auto& v : mesh.vertices)
-    v[2] = 4 * std::sin(v[0] / 9) * std::cos(v[1] / 13);
-  return mesh;
-}
-
 void row(const std::string& pair, const std::string& stage, double time, long points)
 {
   std::cout << std::left << std::setw(26) << pair << std::setw(26) << stage << std::right << std::setw(10)
@@ -94,7 +84,7 @@ int main(int argc, char** argv)
   std::cout << "Surface Bench stage timings (one data set per row group)\n";
   for (const Pair& pair : pairs)
   {
-    const sbdata::Mesh mesh = wavyMesh(pair.cells);
+    const sbdata::Mesh mesh = sbdata::wavyMesh(pair.cells);
     std::ostringstream name;
     name << pair.points / 1000 << "k pts / " << mesh.triangles.size() / 1000 << "k tri";
     const std::string label = name.str();

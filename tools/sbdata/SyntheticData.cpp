@@ -99,6 +99,14 @@ Mesh planeMesh(double x0, double x1, double y0, double y1, int cells)
   return mesh;
 }
 
+Mesh wavyMesh(int cells)
+{
+  Mesh mesh = planeMesh(0, 200, 0, 200, cells);
+  for (Vec3& v : mesh.vertices)
+    v[2] = 4 * std::sin(v[0] / 9) * std::cos(v[1] / 13);
+  return mesh;
+}
+
 Mesh sphereMesh(const Vec3& centre, double radius, int levels)
 {
   const double t = (1.0 + std::sqrt(5.0)) / 2.0;

@@ -27,6 +27,9 @@ struct Mesh
 /// Square patch of the plane z = 0 over [x0, x1] x [y0, y1], cells x cells
 /// squares split into two triangles each.
 Mesh planeMesh(double x0, double x1, double y0, double y1, int cells);
+/// The wavy height field z = 4 sin(x / 9) cos(y / 13) over [0, 200]^2 with
+/// 2 * cells^2 triangles (the benchmarks' reference surface).
+Mesh wavyMesh(int cells);
 /// Sphere of the given radius and centre from an icosahedron subdivided
 /// `levels` times (20 * 4^levels triangles); every vertex lies on the sphere.
 Mesh sphereMesh(const Vec3& centre, double radius, int levels);
