@@ -2,7 +2,6 @@
 
 #include "Arguments.h"
 #include "FileSystem.h"
-#include "Forest.h"
 #include "ImageFile.h"
 #include "LibraryBridge.h"
 #include "TerritoryTable.h"
@@ -185,7 +184,7 @@ int AnnotateCommand::run(int argc, char** argv)
   const std::string treePath = args.positional().front();
   const std::string outPath = args.text("out", treePath);
 
-  std::vector<ArVesselTree> trees = forest::read(treePath);
+  std::vector<ArVesselTree> trees = TreeFile::readForest(treePath);
   ImageGeometry imageGeometry =
     ImageFile::readGeometry(options.segments.empty() ? options.resection : options.segments);
   ImageGeometry treeGeometry = TreePlacement::sourceGeometry(treePath, imageGeometry, options.sameGrid, "--same-grid");
@@ -194,7 +193,7 @@ int AnnotateCommand::run(int argc, char** argv)
   // The geometry before the tree, as `analyze` writes them.
   if (outPath != treePath || !FileSystem::exists(TreeFile::geometryPath(treePath)))
     TreeFile::writeGeometry(treeGeometry, TreeFile::geometryPath(outPath));
-  forest::write(trees, outPath);
+  TreeFile::writeForest(trees, outPath);
   if (!args.has("quiet"))
   {
     printSummary(summary, options, std::cout);

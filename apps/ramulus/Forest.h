@@ -1,28 +1,15 @@
 #ifndef RAMULUS_APP_FOREST_H
 #define RAMULUS_APP_FOREST_H
 
-#include "TreeFile.h"
-
 #include <Ramulus/Ramulus.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-// The trees of one analysis (a forest file holds them one after another) and
-// a sampler over all of them.
+// A sampler over all trees of a forest (TreeFile::readForest reads one).
 namespace forest
 {
-inline std::vector<ArVesselTree> read(const std::string& path)
-{
-  return TreeFile::readForest(path);
-}
-
-inline void write(const std::vector<ArVesselTree>& trees, const std::string& path)
-{
-  TreeFile::writeForest(trees, path);
-}
-
 // Samples every tree of the forest with one selection rule and lists the
 // samples tree after tree; the tree handed to getVesselTreeSamples is ignored.
 class Sampler : public AbstractVesselTreeSampler

@@ -1,7 +1,6 @@
 #include "RelabelCommand.h"
 
 #include "Arguments.h"
-#include "Forest.h"
 #include "ImageFile.h"
 #include "LibraryBridge.h"
 #include "StagedOutputs.h"
@@ -86,7 +85,7 @@ void RelabelCommand::relabel(const std::string& idsPath, const std::string& tree
 {
   StagedOutputs outputs;
   outputs.expect(outPath, OutputSet::Kind::Image);
-  const std::vector<ArVesselTree> trees = forest::read(treePath);
+  const std::vector<ArVesselTree> trees = TreeFile::readForest(treePath);
   ImageGeometry geometry = ImageFile::readGeometry(idsPath);
   LibraryBridge::Descriptor pic = LibraryBridge::makeDescriptor(geometry, ZORV_PIC_UNSIGNED_INT, 16);
   unsigned short* voxels = static_cast<unsigned short*>(pic->data);

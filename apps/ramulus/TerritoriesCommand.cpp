@@ -7,6 +7,7 @@
 #include "LibraryBridge.h"
 #include "Progress.h"
 #include "StagedOutputs.h"
+#include "TreeFile.h"
 #include "TreePlacement.h"
 #include "UserError.h"
 
@@ -130,7 +131,7 @@ TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, P
   if (!options.outCutDistance.empty())
     outputs.expect(options.outCutDistance, OutputSet::Kind::Image);
   outputs.expect(options.outTable.empty() ? withSuffix(options.outIds, "", ".csv") : options.outTable);
-  std::vector<ArVesselTree> trees = forest::read(options.tree);
+  std::vector<ArVesselTree> trees = TreeFile::readForest(options.tree);
 
   Affine registration;
   if (!options.transform.empty())
