@@ -182,6 +182,8 @@ void SelleSkeletonizer::init()
   const float sizes[3] = {volume->getVoxelSizeX(), volume->getVoxelSizeY(), volume->getVoxelSizeZ()};
   const int order = volume->getVoxelSizeOrder();
   unsigned char f[6];
+  // The border records in scan order; they enter the map in one step.
+  DistancePoint3DList first;
   std::size_t i = 0, rowStart = 0, rowEnd = 0;
   short y = 0, z = 0;
   while (i < count)
@@ -259,11 +261,12 @@ void SelleSkeletonizer::init()
         }
       }
     }
-    border->insert(p);
+    first.push_back(p);
     data[i] = 1;
     distanceField->setVoxel(x, y, z, p->getDistance());
     ++i;
   }
+  border->insertAll(first);
 }
 
 void SelleSkeletonizer::divideNewBorder()
