@@ -1,5 +1,6 @@
 #include "SyntheticData.h"
 
+#include <pugixml.hpp>
 #include <zlib.h>
 
 #include <algorithm>
@@ -388,20 +389,37 @@ bool writePng16(const std::string& path, int width, int height, const std::vecto
 
 bool writeMps(const std::string& path, const std::vector<Vec3>& points)
 {
+  pugi::xml_document document;
+  pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+  declaration.append_attribute("version") = "1.0";
+  declaration.append_attribute("encoding") = "UTF-8";
+  pugi::xml_node file = document.append_child("point_set_file");
+  file.append_child("file_version").text() = "0.1";
+  pugi::xml_node series = file.append_child("point_set").append_child("time_series");
+  series.append_child("time_series_id").text() = "0";
+  // A geometry element, as point-set files may carry: readers skip it.
+  pugi::xml_node geometry = series.append_child("Geometry3D");
+  geometry.append_attribute("ImageGeometry") = "false";
+  geometry.append_attribute("FrameOfReferenceID") = "0";
+  pugi::xml_node indexToWorld = geometry.append_child("IndexToWorld");
+  indexToWorld.append_attribute("type") = "Matrix3x3";
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      indexToWorld.append_attribute(("m_" + std::to_string(r) + "_" + std::to_string(c)).c_str()) =
+        r == c ? "1" : "0";
+  for (std::size_t i = 0; i < points.size(); ++i)
+  {
+    pugi::xml_node point = series.append_child("point");
+    point.append_child("id").text() = std::to_string(i).c_str();
+    point.append_child("specification").text() = "0";
+    point.append_child("x").text() = formatted(points[i][0], 17).c_str();
+    point.append_child("y").text() = formatted(points[i][1], 17).c_str();
+    point.append_child("z").text() = formatted(points[i][2], 17).c_str();
+  }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out)
     return false;
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<point_set_file>\n  <file_version>0.1</file_version>\n"
-      << "  <point_set>\n    <time_series>\n      <time_series_id>0</time_series_id>\n"
-      << "      <Geometry3D ImageGeometry=\"false\" FrameOfReferenceID=\"0\">\n"
-      << "        <IndexToWorld type=\"Matrix3x3\" m_0_0=\"1\" m_0_1=\"0\" m_0_2=\"0\" m_1_0=\"0\" m_1_1=\"1\" "
-         "m_1_2=\"0\" m_2_0=\"0\" m_2_1=\"0\" m_2_2=\"1\" />\n"
-      << "      </Geometry3D>\n";
-  for (std::size_t i = 0; i < points.size(); ++i)
-    out << "      <point>\n        <id>" << i << "</id>\n        <specification>0</specification>\n"
-        << "        <x>" << formatted(points[i][0], 17) << "</x>\n        <y>" << formatted(points[i][1], 17)
-        << "</y>\n        <z>" << formatted(points[i][2], 17) << "</z>\n      </point>\n";
-  out << "    </time_series>\n  </point_set>\n</point_set_file>\n";
+  document.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
   out.close();
   return !out.fail();
 }
