@@ -1,5 +1,7 @@
 #include "SyntheticData.h"
 
+#include <zorvPointSetXml.h>
+
 #include <pugixml.hpp>
 #include <zlib.h>
 
@@ -389,16 +391,17 @@ bool writePng16(const std::string& path, int width, int height, const std::vecto
 
 bool writeMps(const std::string& path, const std::vector<Vec3>& points)
 {
+  zorv::PointSetXmlData data;
+  data.timeSteps.resize(1);
+  for (std::size_t i = 0; i < points.size(); ++i)
+    data.timeSteps[0][static_cast<int>(i)] = points[i];
+  const std::string text = zorv::PointSetXmlText(data);
   pugi::xml_document document;
-  pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-  declaration.append_attribute("version") = "1.0";
-  declaration.append_attribute("encoding") = "UTF-8";
-  pugi::xml_node file = document.append_child("point_set_file");
-  file.append_child("file_version").text() = "0.1";
-  pugi::xml_node series = file.append_child("point_set").append_child("time_series");
-  series.append_child("time_series_id").text() = "0";
+  if (!document.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration))
+    return false;
   // A geometry element, as point-set files may carry: readers skip it.
-  pugi::xml_node geometry = series.append_child("Geometry3D");
+  pugi::xml_node series = document.child("point_set_file").child("point_set").child("time_series");
+  pugi::xml_node geometry = series.insert_child_after("Geometry3D", series.child("time_series_id"));
   geometry.append_attribute("ImageGeometry") = "false";
   geometry.append_attribute("FrameOfReferenceID") = "0";
   pugi::xml_node indexToWorld = geometry.append_child("IndexToWorld");
@@ -407,15 +410,6 @@ bool writeMps(const std::string& path, const std::vector<Vec3>& points)
     for (int c = 0; c < 3; ++c)
       indexToWorld.append_attribute(("m_" + std::to_string(r) + "_" + std::to_string(c)).c_str()) =
         r == c ? "1" : "0";
-  for (std::size_t i = 0; i < points.size(); ++i)
-  {
-    pugi::xml_node point = series.append_child("point");
-    point.append_child("id").text() = std::to_string(i).c_str();
-    point.append_child("specification").text() = "0";
-    point.append_child("x").text() = formatted(points[i][0], 17).c_str();
-    point.append_child("y").text() = formatted(points[i][1], 17).c_str();
-    point.append_child("z").text() = formatted(points[i][2], 17).c_str();
-  }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out)
     return false;
