@@ -4,6 +4,7 @@
 // many threads.
 
 #include "TerritoryTestTrees.h"
+#include "VesselPhantom.h"
 
 #include "territory/EntireVesselTreeSampler.h"
 #include "territory/ExactTerritorySearch.h"
@@ -298,9 +299,6 @@ TEST(ExactTerritorySearch, EqualsThePerVoxelSearchWithDenseAndVaryingSampleDensi
                        makeVesselTree(latticeRows));
 }
 
-#if __has_include("VesselPhantom.h")
-#include "VesselPhantom.h"
-
 TEST(ExactTerritorySearch, EqualsThePerVoxelSearchOnPhantomTrees)
 {
   for (std::uint64_t seed : {5u, 6u})
@@ -335,7 +333,6 @@ TEST(ExactTerritorySearch, EqualsThePerVoxelSearchOnPhantomTrees)
     }
   }
 }
-#endif
 
 TEST(ExactTerritorySearch, ReportsRisingProgressUpToOne)
 {
