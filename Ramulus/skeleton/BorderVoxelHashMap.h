@@ -87,6 +87,7 @@ public:
   class OrderedLookup
   {
   public:
+    /// A lookup from the map's first entry (sorting the map if needed).
     explicit OrderedLookup(const BorderVoxelHashMap& map);
     /// The point of (x, y, z); each call's voxel comes after the last call's.
     DistancePoint3D* operator()(short x, short y, short z);

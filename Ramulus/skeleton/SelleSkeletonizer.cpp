@@ -298,37 +298,45 @@ void SelleSkeletonizer::candidate(const DistancePoint3D* q, short x, short y, sh
   squared = DistancePoint3D::squaredLength(cx, cy, cz);
 }
 
-DistancePoint3D* SelleSkeletonizer::getNextDistancePoint3D(short x, short y, short z)
+// The record among the six face neighbours (x - 1, x + 1, y - 1, y + 1,
+// z - 1, z + 1) that `recordAt(k, nx, ny, nz)` answers (null for none) with
+// the shortest candidate vector, the first kept on ties; null with the
+// message when there is none.
+template <class RecordAt>
+DistancePoint3D* SelleSkeletonizer::nearestFaceRecord(short x, short y, short z, RecordAt recordAt) const
 {
+  const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
+                                  {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
   DistancePoint3D* best = nullptr;
   float bestSquared = 0.0f;
-  if (previousBorder != nullptr)
+  for (int k = 0; k < 6; ++k)
   {
-    const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
-                                    {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
-    unsigned char values[6];
-    faceValues(x, y, z, values);
-    for (int k = 0; k < 6; ++k)
+    const short* n = neighbours[k];
+    DistancePoint3D* q = recordAt(k, n[0], n[1], n[2]);
+    if (q == nullptr)
+      continue;
+    float cx, cy, cz, squared;
+    candidate(q, x, y, z, cx, cy, cz, squared);
+    if (best == nullptr || squared < bestSquared)
     {
-      // A voxel that still holds 3 has never been on a border.
-      if (values[k] == 3)
-        continue;
-      const short* n = neighbours[k];
-      DistancePoint3D* q = previousBorder->lookup(n[0], n[1], n[2]);
-      if (q == nullptr)
-        continue;
-      float cx, cy, cz, squared;
-      candidate(q, x, y, z, cx, cy, cz, squared);
-      if (best == nullptr || squared < bestSquared)
-      {
-        best = q;
-        bestSquared = squared;
-      }
+      best = q;
+      bestSquared = squared;
     }
   }
   if (best == nullptr)
     std::cout << "Error in Selle Skeletonizer::getNextNeighbour(...): Point has no neighbours!" << std::endl;
   return best;
+}
+
+DistancePoint3D* SelleSkeletonizer::getNextDistancePoint3D(short x, short y, short z)
+{
+  unsigned char values[6] = {3, 3, 3, 3, 3, 3};
+  if (previousBorder != nullptr)
+    faceValues(x, y, z, values);
+  return nearestFaceRecord(x, y, z, [this, &values](int k, short nx, short ny, short nz) -> DistancePoint3D* {
+    // A voxel that still holds 3 has never been on a border.
+    return values[k] == 3 ? nullptr : previousBorder->lookup(nx, ny, nz);
+  });
 }
 
 // The volume values of the six face neighbours in the order x - 1, x + 1,
@@ -398,30 +406,30 @@ DistancePoint3D* SelleSkeletonizer::nearestInPrevious(BorderVoxelHashMap::Ordere
                                                       short z) const
 {
   const int limit[3] = {int(volume->getSizeX()), int(volume->getSizeY()), int(volume->getSizeZ())};
-  const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
-                                  {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
-  DistancePoint3D* best = nullptr;
-  float bestSquared = 0.0f;
-  for (int k = 0; k < 6; ++k)
+  return nearestFaceRecord(x, y, z, [&](int k, short nx, short ny, short nz) -> DistancePoint3D* {
+    const int axis = k / 2, c = axis == 0 ? nx : (axis == 1 ? ny : nz);
+    return c < 0 || c >= limit[axis] ? nullptr : lookups[k](nx, ny, nz);
+  });
+}
+
+// Calls f(nx, ny, nz) for every face neighbour of a currentBorder voxel that
+// held 3 (unreached) when that voxel's six values were read, in list order
+// and direction order.
+template <class F> void SelleSkeletonizer::forEachUnreachedNeighbour(F f)
+{
+  for (std::size_t r = 0; r < currentBorder.size(); ++r)
   {
-    const short* n = neighbours[k];
-    const int axis = k / 2;
-    if (n[axis] < 0 || n[axis] >= limit[axis])
-      continue;
-    DistancePoint3D* q = lookups[k](n[0], n[1], n[2]);
-    if (q == nullptr)
-      continue;
-    float cx, cy, cz, squared;
-    candidate(q, x, y, z, cx, cy, cz, squared);
-    if (best == nullptr || squared < bestSquared)
-    {
-      best = q;
-      bestSquared = squared;
-    }
+    prefetchAhead(currentBorder, r);
+    const DistancePoint3D* p = currentBorder[r];
+    const short x = p->x, y = p->y, z = p->z;
+    const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
+                                    {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
+    unsigned char values[6];
+    faceValues(x, y, z, values);
+    for (int k = 0; k < 6; ++k)
+      if (values[k] == 3)
+        f(neighbours[k][0], neighbours[k][1], neighbours[k][2]);
   }
-  if (best == nullptr)
-    std::cout << "Error in Selle Skeletonizer::getNextNeighbour(...): Point has no neighbours!" << std::endl;
-  return best;
 }
 
 void SelleSkeletonizer::computeNewBorder()
@@ -478,37 +486,22 @@ void SelleSkeletonizer::computeNewBorder()
   if (ordered)
     addNewLayerOrdered(next);
   else
-    for (std::size_t r = 0; r < currentBorder.size(); ++r)
-    {
-      prefetchAhead(currentBorder, r);
-      const DistancePoint3D* p = currentBorder[r];
-      const short x = p->x, y = p->y, z = p->z;
-      const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
-                                      {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
-      unsigned char values[6];
-      faceValues(x, y, z, values);
-      for (int k = 0; k < 6; ++k)
+    forEachUnreachedNeighbour([this, &next](short x, short y, short z) {
+      // Read again: the steps for an earlier neighbour may have reached it.
+      if (volume->getVoxel(x, y, z) != 3)
+        return;
+      DistancePoint3D* record = records.create(x, y, z);
+      DistancePoint3D* q = getNextDistancePoint3D(x, y, z);
+      if (q != nullptr)
       {
-        // A value changes only from 3 to 1 here, and only at the voxel itself,
-        // so each voxel is read again only when it held 3.
-        if (values[k] != 3)
-          continue;
-        const short* n = neighbours[k];
-        if (volume->getVoxel(n[0], n[1], n[2]) != 3)
-          continue;
-        DistancePoint3D* record = records.create(n[0], n[1], n[2]);
-        DistancePoint3D* q = getNextDistancePoint3D(n[0], n[1], n[2]);
-        if (q != nullptr)
-        {
-          float cx, cy, cz, squared;
-          candidate(q, n[0], n[1], n[2], cx, cy, cz, squared);
-          record->setDistanceXYZ(cx, cy, cz);
-        }
-        next.push_back(record);
-        volume->setVoxel(n[0], n[1], n[2], 1);
-        distanceField->setVoxel(n[0], n[1], n[2], record->getDistance());
+        float cx, cy, cz, squared;
+        candidate(q, x, y, z, cx, cy, cz, squared);
+        record->setDistanceXYZ(cx, cy, cz);
       }
-    }
+      next.push_back(record);
+      volume->setVoxel(x, y, z, 1);
+      distanceField->setVoxel(x, y, z, record->getDistance());
+    });
 
   border->insertAll(next);
 
@@ -533,28 +526,13 @@ void SelleSkeletonizer::computeNewBorder()
 void SelleSkeletonizer::addNewLayerOrdered(DistancePoint3DList& next)
 {
   std::vector<std::uint64_t> reached; // z, y, x in 16 bits each: ascending numbers are ascending voxels
-  for (std::size_t r = 0; r < currentBorder.size(); ++r)
-  {
-    if (r + 8 < currentBorder.size())
-      __builtin_prefetch(currentBorder[r + 8]);
-    const DistancePoint3D* p = currentBorder[r];
-    const short x = p->x, y = p->y, z = p->z;
-    const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
-                                    {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
-    unsigned char values[6];
-    faceValues(x, y, z, values);
-    for (int k = 0; k < 6; ++k)
-    {
-      // The six are different voxels, and a value changes only at the voxel
-      // set here, so the values read above are current.
-      if (values[k] != 3)
-        continue;
-      const short* n = neighbours[k];
-      volume->setVoxel(n[0], n[1], n[2], 1);
-      reached.push_back((std::uint64_t(std::uint16_t(n[2])) << 32) | (std::uint64_t(std::uint16_t(n[1])) << 16) |
-                        std::uint64_t(std::uint16_t(n[0])));
-    }
-  }
+  // The six neighbours of one voxel are different voxels, and a value
+  // changes only at the voxel set here, so the values read are current.
+  forEachUnreachedNeighbour([this, &reached](short x, short y, short z) {
+    volume->setVoxel(x, y, z, 1);
+    reached.push_back((std::uint64_t(std::uint16_t(z)) << 32) | (std::uint64_t(std::uint16_t(y)) << 16) |
+                      std::uint64_t(std::uint16_t(x)));
+  });
   std::sort(reached.begin(), reached.end());
   BorderVoxelHashMap::OrderedLookup lookups[6] = {
       BorderVoxelHashMap::OrderedLookup(*previousBorder), BorderVoxelHashMap::OrderedLookup(*previousBorder),
