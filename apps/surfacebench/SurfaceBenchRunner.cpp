@@ -12,11 +12,12 @@
 #include <vtkSMPTools.h>
 
 #include <charconv>
+#include <filesystem>
 #include <iomanip>
 #include <ostream>
 #include <string>
 #include <sys/resource.h>
-#include <sys/stat.h>
+#include <system_error>
 #include <vector>
 
 namespace surfacebench
@@ -81,8 +82,8 @@ const char* const Help =
 
 bool isDirectory(const std::string& path)
 {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
 }
 
 std::string readingText(const DataSetReport& d)
