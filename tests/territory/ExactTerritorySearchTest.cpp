@@ -196,6 +196,45 @@ TEST(ExactTerritorySearch, HandsVoxelsWithFourOrMoreEquidistantSamplesToThePerVo
   expectSameAsPerVoxel("equidistant samples", g, 0, kAllTissue, tree);
 }
 
+TEST(ExactTerritorySearch, KeepsTheClassifiersResultsWhileItsKdTreeWaitsForATieVoxel)
+{
+  // Four samples equally near voxel (1, 1, 0), which starts as background:
+  // the first computation needs no kd-tree, the second one does (the tie
+  // voxel joins the tissue), the third one asks per voxel (NaN spacing).
+  ArVesselTree tree = makeVesselTree({vesselAt(-1, 5, {Vector3<float>(2, 1, 0)}),
+                                      vesselAt(0, 6, {Vector3<float>(1, 0, 0)}),
+                                      vesselAt(0, 7, {Vector3<float>(0, 1, 0)}),
+                                      vesselAt(0, 8, {Vector3<float>(1, 2, 0)})});
+  const Geometry g{3, 3, 1};
+  const TissueFunction ring = [](unsigned x, unsigned y, unsigned) {
+    return static_cast<unsigned char>(x == 1 && y == 1 ? 0 : 1);
+  };
+  ThreeDPicAccessor<unsigned char>* tissue = makeTissue(g, 0, ring);
+  SuppliedTissueClassifier classifier(tissue, tree);
+  const auto idsOf = [&] {
+    const auto* ids = static_cast<const unsigned short*>(classifier.getVesselIDVolume()->getPic()->data);
+    return std::vector<unsigned short>(ids, ids + 9);
+  };
+  classifier.computeSuppliedTissue();
+  EXPECT_EQ(idsOf(), classify(g, 0, ring, tree, nullptr, true, 1).ids);
+
+  static_cast<unsigned char*>(tissue->getPic()->data)[4] = 1;
+  classifier.computeSuppliedTissue();
+  EXPECT_EQ(idsOf(), classify(g, 0, kAllTissue, tree, nullptr, true, 1).ids);
+
+  tissue->setSpacing(1.0f, std::numeric_limits<float>::quiet_NaN(), 1.0f);
+  classifier.computeSuppliedTissue();
+  EXPECT_EQ(idsOf(), std::vector<unsigned short>(9, 0));
+
+  // A new estimator takes over from a list that was never handed on (the
+  // sanitizer build's leak check watches the old one).
+  SuppliedTissueClassifier replaced(makeTissue(g, 0, ring), tree);
+  replaced.computeSuppliedTissue();
+  replaced.setNextVesselEstimator(new KDTreeNextVesselEstimator());
+  replaced.computeSuppliedTissue();
+  EXPECT_EQ(static_cast<const unsigned short*>(replaced.getVesselIDVolume()->getPic()->data)[0], 6);
+}
+
 TEST(ExactTerritorySearch, EqualsThePerVoxelSearchOnOddGeometry)
 {
   std::mt19937 rng(99);
