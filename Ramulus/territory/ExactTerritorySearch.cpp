@@ -65,7 +65,28 @@ const std::size_t kLanes = 4;
 #pragma GCC pop_options
 #endif
 
+std::atomic<bool> g_baselineOnly{false};
+
+bool wideKernel()
+{
+#ifdef RAMULUS_TERRITORY_AVX2
+  return !g_baselineOnly.load(std::memory_order_relaxed) && __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
 } // namespace
+
+void ExactTerritorySearch::useKernel(Kernel kernel)
+{
+  g_baselineOnly.store(kernel == Kernel::baseline, std::memory_order_relaxed);
+}
+
+const char* ExactTerritorySearch::kernelName()
+{
+  return wideKernel() ? "avx2" : "baseline";
+}
 
 void ExactTerritorySearch::run(const Volume& volume, unsigned threads, const ProgressFunction& progress,
                                std::vector<std::size_t>& unresolved) const
@@ -83,7 +104,7 @@ void ExactTerritorySearch::run(const Volume& volume, unsigned threads, const Pro
   tbb::task_arena arena(threads == 0 ? tbb::task_arena::automatic : static_cast<int>(threads));
   arena.execute([&] {
 #ifdef RAMULUS_TERRITORY_AVX2
-    if (__builtin_cpu_supports("avx2"))
+    if (wideKernel())
     {
       wide::Search search(volume, m_samples, m_ids, progress);
       search.run(unresolved);

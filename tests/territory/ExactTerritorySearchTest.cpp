@@ -84,17 +84,26 @@ Outcome classify(const Geometry& g, unsigned char outside, const TissueFunction&
   return Outcome{std::vector<unsigned short>(ids, ids + count), std::vector<float>(distances, distances + count)};
 }
 
-// Runs the classifier per voxel and all at once on 1, 2 and all threads and
-// demands identical bytes.
+// Selects a kernel for its lifetime.
+struct KernelChoice
+{
+  explicit KernelChoice(ExactTerritorySearch::Kernel kernel) { ExactTerritorySearch::useKernel(kernel); }
+  ~KernelChoice() { ExactTerritorySearch::useKernel(ExactTerritorySearch::Kernel::widest); }
+};
+
+// Runs the classifier per voxel and all at once on 1, 2 and all threads
+// (and on one with the baseline kernel) and demands identical bytes.
 void expectSameAsPerVoxel(const std::string& what, const Geometry& g, unsigned char outside,
                           const TissueFunction& tissue, const ArVesselTree& tree,
                           const double (*transform)[4] = nullptr)
 {
   const Outcome oracle = classify(g, outside, tissue, tree, transform, true, 1);
   const unsigned many = std::max(3u, std::thread::hardware_concurrency());
-  for (unsigned threads : {1u, 2u, many})
+  for (unsigned threads : {1u, 2u, many, 0u})
   {
-    const Outcome fast = classify(g, outside, tissue, tree, transform, false, threads);
+    // 0: one thread with the baseline kernel (the widest one otherwise).
+    KernelChoice choice(threads == 0 ? ExactTerritorySearch::Kernel::baseline : ExactTerritorySearch::Kernel::widest);
+    const Outcome fast = classify(g, outside, tissue, tree, transform, false, threads == 0 ? 1 : threads);
     std::size_t idMismatches = 0, distanceMismatches = 0, first = oracle.ids.size();
     for (std::size_t i = 0; i < oracle.ids.size(); ++i)
     {
@@ -105,8 +114,10 @@ void expectSameAsPerVoxel(const std::string& what, const Geometry& g, unsigned c
       if ((idDiffers || distanceDiffers) && first == oracle.ids.size())
         first = i;
     }
-    EXPECT_EQ(idMismatches, 0u) << what << ", " << threads << " threads; first at voxel " << first;
-    EXPECT_EQ(distanceMismatches, 0u) << what << ", " << threads << " threads; first at voxel " << first;
+    EXPECT_EQ(idMismatches, 0u) << what << ", " << threads << " threads, " << ExactTerritorySearch::kernelName()
+                                << " kernel; first at voxel " << first;
+    EXPECT_EQ(distanceMismatches, 0u) << what << ", " << threads << " threads, "
+                                      << ExactTerritorySearch::kernelName() << " kernel; first at voxel " << first;
   }
 }
 
