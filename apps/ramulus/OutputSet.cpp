@@ -94,7 +94,7 @@ void acquireLock(const std::string& folder, const std::string& key)
     {
       const int error = errno;
       locks().erase(key);
-      throw UserError("cannot write into folder '" + folder + "': " + std::strerror(error));
+      throw OutputError("cannot write into folder '" + folder + "': " + std::strerror(error));
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     {
@@ -103,7 +103,7 @@ void acquireLock(const std::string& folder, const std::string& key)
       ::close(fd);
       locks().erase(key);
       const std::string pid = n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
-      throw UserError("'" + folder + "' is in use by another ramulus run" +
+      throw OutputError("'" + folder + "' is in use by another ramulus run" +
                       (pid.empty() ? std::string() : " (process " + pid + ")") +
                       "; wait for it to finish or choose another output folder");
     }
@@ -165,7 +165,7 @@ void rollForward(const std::string& folder, const std::string& staging, const st
       if (CheckedFile::sizeOf(from) < 0)
         continue; // moved before an interruption
       if (std::rename(from.c_str(), to.c_str()) != 0)
-        throw UserError("cannot write '" + to + "': " + std::strerror(errno));
+        throw OutputError("cannot write '" + to + "': " + std::strerror(errno));
       if (i == 0)
         OutputSet::crashPoint("first-moved");
     }
@@ -280,7 +280,7 @@ void OutputSet::expectFolder(const std::string& path)
   if (::stat(path.c_str(), &info) == 0)
   {
     if (!S_ISDIR(info.st_mode))
-      throw UserError("'" + path + "' is a file, not a folder");
+      throw OutputError("'" + path + "' is a file, not a folder");
     folder(path, false);
     return;
   }
@@ -290,9 +290,9 @@ void OutputSet::expectFolder(const std::string& path)
     parent = parent.parent_path();
   std::error_code error;
   if (!fs::is_directory(parent, error))
-    throw UserError("cannot create folder '" + path + "': '" + parent.string() + "' is a file");
+    throw OutputError("cannot create folder '" + path + "': '" + parent.string() + "' is a file");
   if (::access(parent.c_str(), W_OK | X_OK) != 0)
-    throw UserError("cannot create folder '" + path + "': " + std::strerror(errno));
+    throw OutputError("cannot create folder '" + path + "': " + std::strerror(errno));
   folder(path, false);
 }
 
@@ -300,7 +300,7 @@ void OutputSet::expect(const std::string& finalPath, Kind kind)
 {
   struct stat info;
   if (::stat(finalPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-    throw UserError("'" + finalPath + "' is a folder; the output needs a file name");
+    throw OutputError("'" + finalPath + "' is a folder; the output needs a file name");
   if (kind == Kind::Image)
     ImageFile::checkWritable(finalPath);
   expectFolder(folderOf(finalPath));
@@ -313,12 +313,12 @@ std::string OutputSet::stage(const std::string& finalPath)
   {
     f.staging = FileSystem::join(f.path, StagingPrefix + std::to_string(::getpid()));
     if (::mkdir(f.staging.c_str(), 0755) != 0 && errno != EEXIST)
-      throw UserError("cannot write into folder '" + f.path + "': " + std::strerror(errno));
+      throw OutputError("cannot write into folder '" + f.path + "': " + std::strerror(errno));
   }
   const std::string name = nameOf(finalPath);
   for (const std::string& existing : f.files)
     if (existing == name)
-      throw UserError("two outputs are named '" + finalPath + "'");
+      throw UsageError("two outputs are named '" + finalPath + "'");
   f.files.push_back(name);
   const std::string staged = FileSystem::join(f.staging, name);
   registerName(staged, finalPath);

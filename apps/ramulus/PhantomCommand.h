@@ -1,6 +1,8 @@
 #ifndef RAMULUS_APP_PHANTOMCOMMAND_H
 #define RAMULUS_APP_PHANTOMCOMMAND_H
 
+#include "Command.h"
+
 #include <string>
 
 namespace phantom
@@ -13,8 +15,8 @@ struct Parameters;
 class PhantomCommand
 {
 public:
-  static const char* help();
-  static int run(int argc, char** argv);
+  // `ramulus phantom` on the tool's command line.
+  static Command declare(CLI::App& tool);
 
   struct Files
   {
