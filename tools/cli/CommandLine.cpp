@@ -395,6 +395,26 @@ CLI::Validator triple()
     std::string());
 }
 
+CLI::Validator oneOrThree(std::function<bool(double)> accepts, const std::string& complaint)
+{
+  return CLI::Validator(
+    [=](std::string& text) -> std::string {
+      const std::vector<std::string> parts = split(text);
+      if (parts.size() != 1 && parts.size() != 3)
+        return "expects one number or three X,Y,Z, got '" + text + "'";
+      for (const std::string& part : parts)
+      {
+        double value = 0.0;
+        if (!readNumber(part, value))
+          return "expects a number, got '" + part + "'";
+        if (!accepts(value))
+          return replaced(complaint, part);
+      }
+      return std::string();
+    },
+    std::string());
+}
+
 CLI::Validator wholeNumbers()
 {
   return CLI::Validator(
@@ -436,6 +456,8 @@ std::array<double, 3> toTriple(const std::string& text)
   std::array<double, 3> values{{0.0, 0.0, 0.0}};
   for (std::size_t i = 0; i < 3 && i < parts.size(); ++i)
     readNumber(parts[i], values[i]);
+  if (parts.size() == 1)
+    values[1] = values[2] = values[0];
   return values;
 }
 

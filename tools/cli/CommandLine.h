@@ -106,6 +106,9 @@ CLI::Validator numberWhere(std::function<bool(double)> accepts, const std::strin
                            const std::string& complaint);
 // Three finite numbers "X,Y,Z" (no description).
 CLI::Validator triple();
+// One number or three "X,Y,Z" (no description), each accepted by `accepts`;
+// `complaint` says what each must be ("must be positive").
+CLI::Validator oneOrThree(std::function<bool(double)> accepts, const std::string& complaint);
 // Whole numbers "A,B,..." (no description).
 CLI::Validator wholeNumbers();
 // Any text but the empty one.
@@ -113,7 +116,8 @@ CLI::Validator nonEmpty();
 // One of the names ("a, b or c").
 CLI::Validator oneOf(const std::vector<std::string>& names);
 
-// The values of texts the checks above accepted.
+// The values of texts the checks above accepted; one number stands for all
+// three.
 std::array<double, 3> toTriple(const std::string& text);
 std::vector<long long> toWholeNumbers(const std::string& text);
 }
