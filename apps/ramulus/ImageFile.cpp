@@ -6,6 +6,8 @@
 #include "OutputSet.h"
 #include "UserError.h"
 
+#include <Ramulus/model/Point3D.h>
+
 #include <itkImage.h>
 #include <itkImageFileReader.h>
 #include <itkImageFileWriter.h>
@@ -56,7 +58,6 @@ public:
 private:
   int m_saved = -1;
 };
-constexpr std::size_t MaximumExtent = 32767; // voxel coordinates are 16-bit signed
 
 std::string firstLine(const std::string& text)
 {
@@ -117,9 +118,10 @@ ImageGeometry geometryOf(const itk::ImageIOBase& io, const std::string& path)
     std::vector<double> axis = io.GetDirection(i);
     for (unsigned r = 0; r < Dimension; ++r)
       g.direction[3 * r + i] = r < axis.size() ? axis[r] : (r == i ? 1.0 : 0.0);
-    if (g.size[i] > MaximumExtent)
+    if (g.size[i] > MaximumVolumeExtent)
       throw UserError("'" + path + "' has an extent of " + std::to_string(g.size[i]) +
-                      " voxels; at most 32767 per axis are supported");
+                      " voxels; at most " + std::to_string(MaximumVolumeExtent) +
+                      " per axis are supported");
     if (g.size[i] == 0)
       throw UserError("'" + path + "' has an extent of 0");
     if (!(g.spacing[i] > 0.0))

@@ -246,8 +246,7 @@ int runHeadless(int argc, const char* const* argv, std::ostream& out, std::ostre
 
   // Under an address-space limit (ulimit -v) VTK's threaded backend aborts
   // the process when it cannot start a worker thread; its parallel loops then
-  // run on the calling thread. (The run's own distance workers fall back to
-  // the calling thread by themselves.)
+  // run on the calling thread, the run's distance workers among them.
   rlimit addressSpace{};
   if (::getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY)
     vtkSMPTools::SetBackend("Sequential");
@@ -275,9 +274,14 @@ int runHeadless(int argc, const char* const* argv, std::ostream& out, std::ostre
 
   if (!outcome.foundFolders)
   {
-    err << "surfacebench: " << inputs.referenceFolder << " holds no criterion folder (Stereo_SD_d_all, "
-        << "Stereo_SD_d_distance, Stereo_SD_d_angle, Stereo_SD_d_smoke, Stereo_SD_d_blood, Stereo_SD_d_complete)"
-        << std::endl;
+    err << "surfacebench: " << inputs.referenceFolder << " holds no criterion folder (";
+    const char* separator = "";
+    for (const std::string& name : SurfaceBenchValidation::criterionFolders())
+    {
+      err << separator << name;
+      separator = ", ";
+    }
+    err << ")" << std::endl;
     return exitcode::InputError;
   }
   printSummary(out, outcome);

@@ -132,11 +132,7 @@ int main(int argc, char** argv)
     int k = 0;
     for (const surfacebench::XyzRecord& r : parsed.records)
     {
-      zorv::Image::IndexType index;
-      index[0] = static_cast<long>(r.u);
-      index[1] = static_cast<long>(r.v);
-      index[2] = 0;
-      if ((r.x == 0 && r.y == 0 && r.z == 0) || image->GetPixelValueByIndex(index) != 0)
+      if (!surfacebench::keepsRecord(image, r))
         continue;
       zorv::PointSet::PointType p;
       p[0] = r.x;

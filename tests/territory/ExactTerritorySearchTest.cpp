@@ -4,6 +4,7 @@
 // many threads.
 
 #include "TerritoryTestTrees.h"
+#include "VesselPhantom.h"
 
 #include "territory/EntireVesselTreeSampler.h"
 #include "territory/ExactTerritorySearch.h"
@@ -250,9 +251,6 @@ TEST(ExactTerritorySearch, EqualsThePerVoxelSearchOnOddGeometry)
   expectSameAsPerVoxel("infinite origin", infinite, 0, stripes, grid);
 }
 
-#if __has_include("VesselPhantom.h")
-#include "VesselPhantom.h"
-
 TEST(ExactTerritorySearch, EqualsThePerVoxelSearchOnPhantomTrees)
 {
   for (std::uint64_t seed : {5u, 6u})
@@ -287,7 +285,6 @@ TEST(ExactTerritorySearch, EqualsThePerVoxelSearchOnPhantomTrees)
     }
   }
 }
-#endif
 
 TEST(ExactTerritorySearch, ReportsRisingProgressUpToOne)
 {
