@@ -65,7 +65,7 @@ struct Given
 {
   std::string work;
   unsigned size = 128;
-  unsigned long seed = 1;
+  std::uint64_t seed = 1;
   bool quiet = false;
   int argc = 0;
   char** argv = nullptr; // the arguments after "demo", for a second start under Xvfb
@@ -77,7 +77,7 @@ int runDemo(const Given& given)
   const std::string work = given.work.empty() ? FileSystem::makeTemporaryFolder("ramulus-demo") : given.work;
   FileSystem::makeFolder(work);
   const unsigned size = given.size;
-  const unsigned long seed = given.seed;
+  const unsigned long seed = static_cast<unsigned long>(given.seed);
   const bool quiet = given.quiet;
   Progress progress(!quiet && Progress::terminalAttached());
   StageTimes times;
@@ -157,14 +157,7 @@ Command DemoCommand::declare(CLI::App& tool, int argc, char** argv)
   cmd->add_option("--work", given->work, "folder for all files (default: a new temporary folder)")
     ->type_name("DIR")
     ->check(cmdline::nonEmpty());
-  cmd->add_option("--size", given->size, "phantom extent in voxels per axis")
-    ->type_name("N")
-    ->check(cmdline::wholeNumber(16, 1024))
-    ->capture_default_str();
-  cmd->add_option("--seed", given->seed, "phantom seed")
-    ->type_name("S")
-    ->check(cmdline::wholeNumber(0, 2147483647LL))
-    ->capture_default_str();
+  PhantomCommand::declareSizeAndSeed(*cmd, given->size, given->seed);
   cmd->add_flag("--quiet", given->quiet, "no progress lines");
   return {cmd, [given]() { return runDemo(*given); }};
 }

@@ -75,6 +75,18 @@ CLI::Validator positiveMillimetres()
 }
 }
 
+void PhantomCommand::declareSizeAndSeed(CLI::App& command, unsigned& size, std::uint64_t& seed)
+{
+  command.add_option("--size", size, "extent in voxels along each axis")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(16, 1024))
+    ->capture_default_str();
+  command.add_option("--seed", seed, "random seed; the same seed gives the same phantom")
+    ->type_name("S")
+    ->check(cmdline::wholeNumber(0, 2147483647LL))
+    ->capture_default_str();
+}
+
 Command PhantomCommand::declare(CLI::App& tool)
 {
   CLI::App* cmd = tool.add_subcommand("phantom", Description);
@@ -84,14 +96,7 @@ Command PhantomCommand::declare(CLI::App& tool)
     ->required()
     ->type_name("DIR")
     ->check(cmdline::nonEmpty());
-  cmd->add_option("--size", given->size, "extent in voxels along each axis")
-    ->type_name("N")
-    ->check(cmdline::wholeNumber(16, 1024))
-    ->capture_default_str();
-  cmd->add_option("--seed", given->seed, "random seed; the same seed gives the same phantom")
-    ->type_name("S")
-    ->check(cmdline::wholeNumber(0, 2147483647LL))
-    ->capture_default_str();
+  declareSizeAndSeed(*cmd, given->size, given->seed);
   cmd->add_option("--spacing", given->spacing, "voxel sizes in millimetres")
     ->type_name("X,Y,Z")
     ->check(cmdline::triple())

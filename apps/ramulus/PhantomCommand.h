@@ -3,6 +3,7 @@
 
 #include "Command.h"
 
+#include <cstdint>
 #include <string>
 
 namespace phantom
@@ -17,6 +18,9 @@ class PhantomCommand
 public:
   // `ramulus phantom` on the tool's command line.
   static Command declare(CLI::App& tool);
+  // The phantom's --size and --seed, declared on `command` (`demo` has them
+  // too), bound to `size` and `seed`, whose values are the defaults.
+  static void declareSizeAndSeed(CLI::App& command, unsigned& size, std::uint64_t& seed);
 
   struct Files
   {

@@ -35,11 +35,13 @@ int main(int argc, char** argv)
 {
   CLI::App tool(Description, "ramulus");
   cmdline::configure(tool);
-  tool.footer(Footer);
   const std::vector<Command> commands = {
     AnalyzeCommand::declare(tool),  TerritoriesCommand::declare(tool), AnnotateCommand::declare(tool),
     RelabelCommand::declare(tool),  PhantomCommand::declare(tool),     DemoCommand::declare(tool, argc, argv),
   };
+  // After the commands: CLI11 hands an app's footer down to the subcommands
+  // declared after it.
+  tool.footer(Footer);
 
   // "ramulus help" as "ramulus --help"; no command at all is a usage error
   // that shows the overview.

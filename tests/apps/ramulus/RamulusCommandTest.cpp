@@ -297,6 +297,7 @@ TEST(RamulusHelp, EveryCommandExplainsItselfAndExitsZero)
     const ToolRun run = runRamulus({command, "--help"});
     EXPECT_EQ(run.exitCode, 0) << command;
     EXPECT_EQ(run.out.rfind(std::string("usage: ramulus ") + command, 0), 0u) << run.out;
+    EXPECT_EQ(run.out.find("Run 'ramulus COMMAND --help'"), std::string::npos) << "the overview's text in " << command;
   }
   // Each option's line comes from its declaration: value name, check, default.
   const ToolRun territories = runRamulus({"territories", "--help"});
