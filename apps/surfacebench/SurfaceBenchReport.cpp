@@ -27,36 +27,30 @@
 #include <vtkActor2DCollection.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iomanip>
+#include <filesystem>
 #include <sstream>
-#include <sys/stat.h>
+#include <system_error>
 
 namespace surfacebench
 {
 namespace
 {
-bool makeDirectories(const std::string& path)
+// Creates the folder and its parents; false (and the reason) when it is not
+// a folder afterwards.
+bool makeDirectories(const std::string& path, std::string* why = nullptr)
 {
-  std::string partial;
-  std::stringstream steps(path);
-  std::string step;
-  if (!path.empty() && path[0] == '/')
-    partial = "/";
-  while (std::getline(steps, step, '/'))
-  {
-    if (step.empty())
-      continue;
-    partial += step + "/";
-    if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST)
-      return false;
-  }
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (!error && !std::filesystem::is_directory(path, error) && !error)
+    error = std::make_error_code(std::errc::not_a_directory);
+  if (error && why)
+    *why = error.message();
+  return !error;
 }
 
 // An X server for off-screen rendering when the process has no display:
@@ -367,10 +361,11 @@ ReportOutcome writeReport(const ValidationOutcome& outcome, const std::string& d
 {
   ReportOutcome result;
   result.page = dir + "/index.md";
-  if (!makeDirectories(dir))
+  std::string why;
+  if (!makeDirectories(dir, &why))
   {
     result.complete = false;
-    result.problems.push_back("the folder " + dir + " cannot be made: " + std::strerror(errno));
+    result.problems.push_back("the folder " + dir + " cannot be made: " + why);
     return result;
   }
   RenderDisplay display;

@@ -12,11 +12,12 @@
 #include <CommandLine.h>
 #include <ExitCode.h>
 
+#include <filesystem>
 #include <iomanip>
 #include <ostream>
 #include <string>
 #include <sys/resource.h>
-#include <sys/stat.h>
+#include <system_error>
 #include <vector>
 
 namespace surfacebench
@@ -67,8 +68,8 @@ const char* const Footer =
 
 bool isDirectory(const std::string& path)
 {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
 }
 
 void drawProgress(std::ostream& err, bool terminal, unsigned int done, unsigned int total)
