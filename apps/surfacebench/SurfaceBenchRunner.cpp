@@ -2,6 +2,8 @@
 
 #include "SurfaceBenchReport.h"
 
+#include <Progress.h>
+
 #include <SurfaceBenchValidation.h>
 #include <zeblog.h>
 #include <zorvDataStorage.h>
@@ -70,20 +72,6 @@ bool isDirectory(const std::string& path)
 {
   std::error_code error;
   return std::filesystem::is_directory(path, error);
-}
-
-void drawProgress(std::ostream& err, bool terminal, unsigned int done, unsigned int total)
-{
-  if (total == 0)
-    return;
-  const int width = 40;
-  const int filled = static_cast<int>(static_cast<unsigned long long>(done) * width / total);
-  if (terminal)
-    err << "\r";
-  err << "[" << std::string(filled, '#') << std::string(width - filled, ' ') << "] " << done << "/" << total;
-  if (!terminal || done == total)
-    err << "\n";
-  err.flush();
 }
 
 std::string readingText(const DataSetReport& d)
@@ -257,11 +245,10 @@ int runHeadless(int argc, const char* const* argv, std::ostream& out, std::ostre
     std::ostream& stream = message.level == 0 ? out : err;
     stream << zeblog::LevelName(message.level) << ": " << message.text << std::endl;
   });
+  Progress display(err, terminal);
   zorv::ProgressBar* progress = zorv::ProgressBar::GetInstance();
   const zorv::ProgressBar::Sink previousProgress =
-    progress->SetSink([&err, terminal](unsigned int done, unsigned int total) {
-      drawProgress(err, terminal, done, total);
-    });
+    progress->SetSink([&display](unsigned int done, unsigned int total) { display.count(done, total); });
 
   SurfaceBenchValidation validation(zorv::DataStorage::New(),
                                     [&err](const std::string& title, const std::string& text) {
