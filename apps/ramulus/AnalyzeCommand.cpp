@@ -119,7 +119,7 @@ struct Given
 {
   AnalyzeCommand::Options options;
   std::string start, startMm, systems;
-  bool noClean = false, noFill = false, times = false;
+  bool noClean = false, noFill = false, noTipRecovery = false, times = false;
   CLI::Option* threshold = nullptr;
   CLI::Option* label = nullptr;
   CLI::Option* maxCavity = nullptr;
@@ -252,6 +252,7 @@ AnalyzeCommand::Result AnalyzeCommand::analyzeSelected(const Options& options, c
   analysis.spurFactor = options.spurFactor;
   analysis.pruneCycles = options.pruneCycles;
   analysis.extendEnds = options.extendEnds;
+  analysis.recoverTips = options.recoverTips;
   analysis.clean = options.clean;
   analysis.relevance = options.relevance;
   analysis.keepCycles = options.keepCycles;
@@ -407,6 +408,7 @@ int runAnalyze(Given& given)
     options.startMm = cmdline::toTriple(given.startMm);
   }
   options.clean = !given.noClean;
+  options.recoverTips = !given.noTipRecovery;
   const int selections = (given.threshold->count() > 0) + (given.label->count() > 0) + !given.systems.empty();
   if (selections > 1)
     throw UsageError("give only one of --threshold, --label and --systems");
@@ -513,6 +515,11 @@ Command AnalyzeCommand::declare(CLI::App& tool)
   cmd->add_flag("--extend-ends", o.extendEnds,
                 "continue each skeleton end along its line towards the vessel's end while the distance map keeps "
                 "its level (thinning ends short)")
+    ->group(thinning);
+  cmd->add_flag("--no-tip-recovery", given->noTipRecovery,
+                "keep the skeleton's ends where thinning left them; by default vessel ends thinning eroded (more "
+                "than a voxel beyond the surface around the nearest skeleton voxel, along the vessel) get a "
+                "centre-line through the vessel up to their end cap")
     ->group(thinning);
 
   const char* const cleaning = "Spurs and cleaning (in this order)";
