@@ -1,5 +1,6 @@
 #include "SurfaceBenchReport.h"
 
+#include <OffscreenPicture.h>
 #include <SurfaceBenchStatistics.h>
 
 #include <QProcess>
@@ -10,7 +11,6 @@
 #include <vtkCellArray.h>
 #include <vtkFloatArray.h>
 #include <vtkNew.h>
-#include <vtkPNGWriter.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyDataMapper.h>
@@ -21,7 +21,6 @@
 #include <vtkScalarBarActor.h>
 #include <vtkTextActor.h>
 #include <vtkTextProperty.h>
-#include <vtkWindowToImageFilter.h>
 #include <vtkXMLPolyDataWriter.h>
 #include <vtkXYPlotActor.h>
 #include <vtkActor2DCollection.h>
@@ -119,20 +118,6 @@ private:
   std::string m_Error;
 };
 
-bool savePicture(vtkRenderWindow* window, const std::string& path)
-{
-  window->Render();
-  vtkNew<vtkWindowToImageFilter> grab;
-  grab->SetInput(window);
-  grab->ReadFrontBufferOff();
-  grab->Update();
-  vtkNew<vtkPNGWriter> writer;
-  writer->SetInputConnection(grab->GetOutputPort());
-  writer->SetFileName(path.c_str());
-  writer->Write();
-  return writer->GetErrorCode() == 0;
-}
-
 void styleText(vtkTextProperty* text, int size)
 {
   text->SetColor(0.1, 0.1, 0.1);
@@ -191,7 +176,7 @@ bool renderDistances(const DataSetReport& d, const std::string& title, vtkPolyDa
   const double shift = camera->GetParallelScale() * 1000.0 / 760.0 * 0.14;
   camera->SetFocalPoint(focal[0] + shift, focal[1], focal[2]);
   camera->SetPosition(position[0] + shift, position[1], position[2]);
-  return savePicture(window, path);
+  return saveWindowAsPng(window, path);
 }
 
 bool renderHistogram(const std::vector<float>& distances, double maximum, const std::string& title,
@@ -246,7 +231,7 @@ bool renderHistogram(const std::vector<float>& distances, double maximum, const 
   styleText(plot->GetAxisLabelTextProperty(), 12);
   plot->SetAdjustTitlePosition(1);
   renderer->AddActor2D(plot);
-  return savePicture(window, path);
+  return saveWindowAsPng(window, path);
 }
 
 bool writeCloud(vtkPolyData* cloud, const std::string& path)
