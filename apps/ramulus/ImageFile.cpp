@@ -15,13 +15,14 @@
 #include <itkImageIOFactory.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -69,10 +70,11 @@ std::string firstLine(const std::string& text)
 
 void statOrThrow(const std::string& path)
 {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0)
-    throw UserError("cannot open '" + path + "': " + std::strerror(errno));
-  if (S_ISDIR(info.st_mode))
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error)
+    throw UserError("cannot open '" + path + "': " + error.message());
+  if (std::filesystem::is_directory(status))
     throw UserError("'" + path + "' is a folder, not an image file");
 }
 
@@ -364,7 +366,7 @@ VoxelBuffer::VoxelBuffer(Type type, std::size_t count, bool zeroed) : m_type(typ
 
 std::string ImageFile::extension(const std::string& path)
 {
-  const std::string name = path.substr(path.find_last_of('/') + 1);
+  const std::string name = std::filesystem::path(path).filename().string();
   for (const char* twoPart : {".nii.gz", ".img.gz"})
   {
     const std::string e(twoPart);
@@ -469,12 +471,12 @@ void ImageFile::checkWritable(const std::string& path)
   const std::string ext = extension(path);
   // A header with its data in a second file cannot be committed as one file.
   if (singleFileExtension(ext) != ext && !ext.empty())
-    throw UserError("cannot write images named '" + path + "': '" + ext +
+    throw OutputError("cannot write images named '" + path + "': '" + ext +
                     "' keeps the voxels in a second file; use '" + singleFileExtension(ext) + "'");
   itk::ImageIOBase::Pointer io =
     itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::ImageIOFactory::FileModeEnum::WriteMode);
   if (!io)
-    throw UserError("cannot write images named '" + path + "': " +
+    throw OutputError("cannot write images named '" + path + "': " +
                     (ext.empty() ? std::string("the name has no extension")
                                  : "'" + ext + "' is not an image format we can write") +
                     " (use .nii.gz, .nii, .nrrd, .mha, ...)");

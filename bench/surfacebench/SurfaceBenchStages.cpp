@@ -20,11 +20,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -67,8 +69,8 @@ int main(int argc, char** argv)
   }
   cloudCompare = cloudCompare && haveCloudCompare();
 
-  char pattern[] = "/tmp/sbbenchXXXXXX";
-  if (!::mkdtemp(pattern))
+  std::string pattern = (std::filesystem::temp_directory_path() / "sbbench-XXXXXX").string();
+  if (!::mkdtemp(pattern.data()))
     return 1;
   const std::string dir = pattern;
 
@@ -187,6 +189,7 @@ int main(int argc, char** argv)
   }
   if (!cloudCompare)
     std::cout << "(CloudCompare not found or disabled: no comparison)\n";
-  const std::string command = "rm -rf '" + dir + "'";
-  return std::system(command.c_str()) == 0 ? 0 : 1;
+  std::error_code error;
+  std::filesystem::remove_all(dir, error);
+  return error ? 1 : 0;
 }

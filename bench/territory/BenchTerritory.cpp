@@ -32,13 +32,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -357,8 +358,8 @@ int main(int argc, char** argv)
     }
   }
 
-  char dirTemplate[] = "/tmp/bench_territory.XXXXXX";
-  const char* dir = peer ? mkdtemp(dirTemplate) : nullptr;
+  std::string dirTemplate = (std::filesystem::temp_directory_path() / "bench_territory.XXXXXX").string();
+  const char* dir = peer ? mkdtemp(dirTemplate.data()) : nullptr;
   if (peer && dir == nullptr)
     peer = false;
 
@@ -438,9 +439,8 @@ int main(int argc, char** argv)
   }
   if (dir != nullptr)
   {
-    for (const char* name : {"meta.txt", "tissue.u8", "samples.f32", "distances.f32"})
-      std::remove((std::string(dir) + "/" + name).c_str());
-    rmdir(dir);
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
   }
   return 0;
 }

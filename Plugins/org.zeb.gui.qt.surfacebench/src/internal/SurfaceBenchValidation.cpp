@@ -36,8 +36,9 @@
 #include <memory>
 #include <limits>
 #include <new>
+#include <filesystem>
 #include <sstream>
-#include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
@@ -77,8 +78,8 @@ QStringList subDirectories(const QDir& dir)
 
 bool isDirectoryPath(const std::string& path)
 {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
 }
 
 bool canOpen(const std::string& path)

@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -48,8 +50,8 @@ class RunFixture : public ::testing::Test
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/sbtestXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "sbtest-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root = pattern;
     previousSink = zeblog::SetSink([this](const zeblog::LogMessage& m) { logs.emplace_back(m.level, m.text); });
     zorv::ProgressBar::GetInstance()->Reset();
@@ -60,8 +62,9 @@ protected:
   {
     zeblog::SetSink(previousSink);
     zorv::ProgressBar::GetInstance()->Reset();
-    const std::string command = "rm -rf '" + root + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+    EXPECT_FALSE(error) << error.message();
   }
 
   surfacebench::ValidationOutcome run(const std::string& reference, const std::string& reconstruction = "",
