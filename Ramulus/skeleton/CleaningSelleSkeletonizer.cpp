@@ -15,26 +15,13 @@ CleaningSelleSkeletonizer::~CleaningSelleSkeletonizer() {}
 
 void CleaningSelleSkeletonizer::skeletonize()
 {
-  startRun();
-  bool flag = false;
-  for (;;)
-  {
-    divideNewBorder();
-    processCurrentBorder();
+  runPasses([this] {
     if (iteration <= cleaningIterations && skeletalVoxels != nullptr)
     {
       postClean(skeletalVoxels);
       skeletalVoxelsChanged();
     }
-    computeNewBorder();
-    ++iteration;
-    if (borderVoxelListProcessor->getDeletedCount() == 0)
-    {
-      if (flag)
-        break;
-      flag = true;
-    }
-  }
+  });
 }
 
 void CleaningSelleSkeletonizer::postClean(DistancePoint3DList* list)

@@ -162,12 +162,22 @@ void OrderedBorderVoxelListProcessor::voxelChanged(short x, short y, short z)
   }
 }
 
+// The evaluator is exactly the default simple-point test: a
+// SelleSimplePointEvaluator itself (a subclass may override isSimple) with
+// its own three parts.
+bool OrderedBorderVoxelListProcessor::defaultSimpleTest() const
+{
+  const SimplePointEvaluator* sp = simplePointEvaluator;
+  return sp != nullptr && typeid(*sp) == typeid(SelleSimplePointEvaluator) &&
+         static_cast<const SelleSimplePointEvaluator*>(sp)->usesDefaultEvaluators();
+}
+
 // The settled bits are used only with the default simple-point test (any
-// other test may answer differently for the same neighbourhood).
+// other test may answer differently for the same neighbourhood, or for the
+// same one asked twice).
 bool OrderedBorderVoxelListProcessor::settledUsable()
 {
-  const SelleSimplePointEvaluator* selle = dynamic_cast<const SelleSimplePointEvaluator*>(simplePointEvaluator);
-  if (selle == nullptr || !selle->usesDefaultEvaluators() || volume->getPic() == nullptr || voxelCount(volume) == 0)
+  if (!defaultSimpleTest() || volume->getPic() == nullptr || voxelCount(volume) == 0)
     return false;
   if (!settled)
   {
@@ -398,9 +408,7 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DLis
   const bool useSettled = settledUsable();
   // The mask form answers for exactly the default evaluators (not for
   // subclasses of them, which may answer otherwise).
-  const SimplePointEvaluator* sp = simplePointEvaluator;
-  if (sp != nullptr && typeid(*sp) == typeid(SelleSimplePointEvaluator) &&
-      static_cast<const SelleSimplePointEvaluator*>(sp)->usesDefaultEvaluators() && borderTypeEvaluator != nullptr &&
+  if (defaultSimpleTest() && borderTypeEvaluator != nullptr &&
       typeid(*borderTypeEvaluator) == typeid(SelleBorderTypeEvaluator) && volume->getPic() != nullptr &&
       volume->getPic()->data != nullptr)
     return processWithMasks(remaining, useSettled);

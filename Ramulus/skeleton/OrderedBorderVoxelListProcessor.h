@@ -28,8 +28,9 @@
 // points of buckets 0 to 1791, then K; stop after a round without deletion.
 // Answers R. The distance field is not touched; no point is deleted.
 //
-// Settled voxels. With the default simple-point test, a voxel found not
-// simple stays not simple until an object voxel of its 26-neighbourhood
+// Settled voxels. With the default simple-point test (a
+// SelleSimplePointEvaluator itself, not a subclass, with its own three parts),
+// a voxel found not simple stays not simple until an object voxel of its 26-neighbourhood
 // changes. The processor keeps one bit per volume voxel for "found not simple,
 // neighbourhood unchanged since" and skips the test for such voxels (they go
 // to K as the test would send them); every deletion clears the bits around
@@ -84,6 +85,7 @@ private:
   {
     void operator()(std::uint64_t* p) const;
   };
+  bool defaultSimpleTest() const;
   bool settledUsable();
   void decide(DistancePoint3D* p, bool simple, DistancePoint3DList& bucket, std::size_t& w, std::int32_t& passDeleted,
               bool useSettled);

@@ -133,7 +133,9 @@ void SelleSkeletonizer::startRun()
   init();
 }
 
-void SelleSkeletonizer::skeletonize()
+void SelleSkeletonizer::skeletonize() { runPasses(nullptr); }
+
+void SelleSkeletonizer::runPasses(const std::function<void()>& afterProcessing)
 {
   startRun();
   bool flag = false;
@@ -141,6 +143,8 @@ void SelleSkeletonizer::skeletonize()
   {
     divideNewBorder();
     processCurrentBorder();
+    if (afterProcessing)
+      afterProcessing();
     computeNewBorder();
     ++iteration;
     if (borderVoxelListProcessor->getDeletedCount() == 0)

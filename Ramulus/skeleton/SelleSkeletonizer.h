@@ -62,6 +62,7 @@
 #include "skeleton/Skeletonizer.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 
 class RAMULUS_EXPORT SelleSkeletonizer : public Skeletonizer
@@ -110,6 +111,12 @@ protected:
   void startRun();
   void processCurrentBorder();
   ///@}
+  /// The whole run: startRun, then passes (divideNewBorder,
+  /// processCurrentBorder, `afterProcessing` unless empty, computeNewBorder,
+  /// next iteration) until the second pass without deletions. Not virtual:
+  /// skeletonize of either class is this loop with its own step after the
+  /// processing.
+  void runPasses(const std::function<void()>& afterProcessing);
   /// Drops the published copy of skeletalVoxels; called whenever the vector
   /// changes (a new pass, a clean-up of it, a new run).
   void skeletalVoxelsChanged();

@@ -13,7 +13,10 @@
 #include <vtkPolyData.h>
 #include <vtkXMLPolyDataWriter.h>
 
+#include <pugixml.hpp>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -40,6 +43,15 @@ std::ostringstream openText(const std::string&)
 void finish(std::ostringstream& out, const std::string& path)
 {
   CheckedFile::write(path, out.str());
+}
+
+// A number as the text files write it: nine significant digits, a point as
+// the decimal separator whatever the process's locale.
+std::string number(double value)
+{
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9).ptr;
+  return std::string(text, end);
 }
 }
 
@@ -226,31 +238,64 @@ void writeSwc(const FlatTree& tree, const std::string& path, const std::string& 
 // ("cycle<id>") at the inner sample where the cycle closes.
 void writeGraphMl(const FlatTree& tree, const std::string& path)
 {
-  std::ostringstream out = openText(path);
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n"
-      << "  <key id=\"x\" for=\"node\" attr.name=\"x\" attr.type=\"double\"/>\n"
-      << "  <key id=\"y\" for=\"node\" attr.name=\"y\" attr.type=\"double\"/>\n"
-      << "  <key id=\"z\" for=\"node\" attr.name=\"z\" attr.type=\"double\"/>\n"
-      << "  <key id=\"diameter\" for=\"node\" attr.name=\"diameter\" attr.type=\"double\"/>\n"
-      << "  <key id=\"kind\" for=\"edge\" attr.name=\"kind\" attr.type=\"string\"/>\n"
-      << "  <key id=\"vessel_id\" for=\"edge\" attr.name=\"vessel_id\" attr.type=\"int\"/>\n"
-      << "  <key id=\"parent_id\" for=\"edge\" attr.name=\"parent_id\" attr.type=\"int\"/>\n"
-      << "  <key id=\"cyclic_id\" for=\"edge\" attr.name=\"cyclic_id\" attr.type=\"int\"/>\n"
-      << "  <key id=\"elements\" for=\"edge\" attr.name=\"elements\" attr.type=\"int\"/>\n"
-      << "  <key id=\"length\" for=\"edge\" attr.name=\"length\" attr.type=\"double\"/>\n"
-      << "  <key id=\"mean_diameter\" for=\"edge\" attr.name=\"mean_diameter\" attr.type=\"double\"/>\n"
-      << "  <key id=\"segment\" for=\"edge\" attr.name=\"segment\" attr.type=\"int\"/>\n"
-      << "  <key id=\"type\" for=\"edge\" attr.name=\"type\" attr.type=\"int\"/>\n"
-      << "  <key id=\"tree\" for=\"edge\" attr.name=\"tree\" attr.type=\"int\"/>\n"
-      << "  <key id=\"library_mean_diameter\" for=\"edge\" attr.name=\"library_mean_diameter\" "
-         "attr.type=\"double\"/>\n"
-      << "  <key id=\"cyclic_element\" for=\"edge\" attr.name=\"cyclic_element\" attr.type=\"int\"/>\n"
-      << "  <graph id=\"vessels\" edgedefault=\"directed\">\n";
+  pugi::xml_document document;
+  pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+  declaration.append_attribute("version") = "1.0";
+  declaration.append_attribute("encoding") = "UTF-8";
+  pugi::xml_node graphml = document.append_child("graphml");
+  graphml.append_attribute("xmlns") = "http://graphml.graphdrawing.org/xmlns";
+  const struct
+  {
+    const char* name;
+    const char* owner;
+    const char* type;
+  } keys[] = {{"x", "node", "double"},
+              {"y", "node", "double"},
+              {"z", "node", "double"},
+              {"diameter", "node", "double"},
+              {"kind", "edge", "string"},
+              {"vessel_id", "edge", "int"},
+              {"parent_id", "edge", "int"},
+              {"cyclic_id", "edge", "int"},
+              {"elements", "edge", "int"},
+              {"length", "edge", "double"},
+              {"mean_diameter", "edge", "double"},
+              {"segment", "edge", "int"},
+              {"type", "edge", "int"},
+              {"tree", "edge", "int"},
+              {"library_mean_diameter", "edge", "double"},
+              {"cyclic_element", "edge", "int"}};
+  for (const auto& k : keys)
+  {
+    pugi::xml_node key = graphml.append_child("key");
+    key.append_attribute("id") = k.name;
+    key.append_attribute("for") = k.owner;
+    key.append_attribute("attr.name") = k.name;
+    key.append_attribute("attr.type") = k.type;
+  }
+  pugi::xml_node graph = graphml.append_child("graph");
+  graph.append_attribute("id") = "vessels";
+  graph.append_attribute("edgedefault") = "directed";
+
+  auto data = [](pugi::xml_node owner, const char* key, const std::string& value) {
+    pugi::xml_node d = owner.append_child("data");
+    d.append_attribute("key") = key;
+    d.text() = value.c_str();
+  };
   auto node = [&](const std::string& name, const FlatSample& s) {
-    out << "    <node id=\"" << name << "\"><data key=\"x\">" << s.position[0] << "</data><data key=\"y\">"
-        << s.position[1] << "</data><data key=\"z\">" << s.position[2] << "</data><data key=\"diameter\">"
-        << s.diameter << "</data></node>\n";
+    pugi::xml_node n = graph.append_child("node");
+    n.append_attribute("id") = name.c_str();
+    data(n, "x", number(s.position[0]));
+    data(n, "y", number(s.position[1]));
+    data(n, "z", number(s.position[2]));
+    data(n, "diameter", number(s.diameter));
+  };
+  auto edge = [&](const std::string& id, const std::string& source, const std::string& target) {
+    pugi::xml_node e = graph.append_child("edge");
+    e.append_attribute("id") = id.c_str();
+    e.append_attribute("source") = source.c_str();
+    e.append_attribute("target") = target.c_str();
+    return e;
   };
   std::map<int, std::string> endNode, startNode;
   const FlatSample origin{{{0.0, 0.0, 0.0}}, 0.0, 0.0};
@@ -268,13 +313,18 @@ void writeGraphMl(const FlatTree& tree, const std::string& path)
     const std::string to = "end" + std::to_string(v.id);
     node(to, v.samples.empty() ? origin : v.samples.back());
     endNode[v.id] = to;
-    out << "    <edge id=\"vessel" << v.id << "\" source=\"" << from << "\" target=\"" << to << "\">"
-        << "<data key=\"kind\">vessel</data><data key=\"vessel_id\">" << v.id << "</data><data key=\"parent_id\">"
-        << v.parentId << "</data><data key=\"cyclic_id\">" << v.cyclicId << "</data><data key=\"elements\">"
-        << v.samples.size() << "</data><data key=\"length\">" << v.length() << "</data><data key=\"mean_diameter\">"
-        << v.meanDiameter() << "</data><data key=\"segment\">" << v.segment << "</data><data key=\"type\">" << v.type
-        << "</data><data key=\"tree\">" << v.tree << "</data><data key=\"library_mean_diameter\">"
-        << v.meanLibraryDiameter() << "</data></edge>\n";
+    pugi::xml_node e = edge("vessel" + std::to_string(v.id), from, to);
+    data(e, "kind", "vessel");
+    data(e, "vessel_id", std::to_string(v.id));
+    data(e, "parent_id", std::to_string(v.parentId));
+    data(e, "cyclic_id", std::to_string(v.cyclicId));
+    data(e, "elements", std::to_string(v.samples.size()));
+    data(e, "length", number(v.length()));
+    data(e, "mean_diameter", number(v.meanDiameter()));
+    data(e, "segment", std::to_string(v.segment));
+    data(e, "type", std::to_string(v.type));
+    data(e, "tree", std::to_string(v.tree));
+    data(e, "library_mean_diameter", number(v.meanLibraryDiameter()));
     startNode[v.id] = from;
   }
   for (const FlatVessel& v : tree.vessels)
@@ -294,12 +344,15 @@ void writeGraphMl(const FlatTree& tree, const std::string& path)
       meets = "cycle" + std::to_string(v.id);
       node(meets, c.samples[static_cast<std::size_t>(v.cyclicElement)]);
     }
-    out << "    <edge id=\"cycle" << v.id << "\" source=\"end" << v.id << "\" target=\"" << meets
-        << "\"><data key=\"kind\">cycle</data><data key=\"vessel_id\">" << v.id << "</data><data key=\"cyclic_id\">"
-        << v.cyclicId << "</data><data key=\"tree\">" << v.tree << "</data><data key=\"cyclic_element\">"
-        << v.cyclicElement << "</data></edge>\n";
+    pugi::xml_node e = edge("cycle" + std::to_string(v.id), "end" + std::to_string(v.id), meets);
+    data(e, "kind", "cycle");
+    data(e, "vessel_id", std::to_string(v.id));
+    data(e, "cyclic_id", std::to_string(v.cyclicId));
+    data(e, "tree", std::to_string(v.tree));
+    data(e, "cyclic_element", std::to_string(v.cyclicElement));
   }
-  out << "  </graph>\n</graphml>\n";
+  std::ostringstream out;
+  document.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
   finish(out, path);
 }
 

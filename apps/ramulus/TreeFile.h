@@ -18,7 +18,8 @@
 // geometry of the segmentation the tree came from. Tree positions are
 // millimetres along that image's axes (voxel index times spacing); the
 // sidecar lets later commands place them in physical space and check that a
-// tissue mask covers the same voxels.
+// tissue mask covers the same voxels. It is JSON with a format name and a
+// version; the text sidecars of version 1 are still read.
 class TreeFile
 {
 public:
@@ -31,7 +32,8 @@ public:
 
   static std::string geometryPath(const std::string& treePath) { return treePath + ".geometry"; }
   static void writeGeometry(const ImageGeometry& geometry, const std::string& path);
-  // False when there is no sidecar; UserError when it exists but is malformed.
+  // False when there is no sidecar; UserError when it exists but is malformed
+  // or of a version this reader does not know.
   static bool readGeometry(const std::string& path, ImageGeometry& geometry);
 };
 

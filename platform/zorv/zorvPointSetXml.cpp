@@ -1,11 +1,11 @@
 #include "zorvPointSetXml.h"
 
 #include <expat.h>
+#include <pugixml.hpp>
 
 #include <charconv>
 #include <algorithm>
 #include <cstdio>
-#include <locale>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -286,23 +286,38 @@ bool ParsePointSetXml(const char* data, std::size_t size, PointSetXmlData& out)
 
 std::string PointSetXmlText(const PointSetXmlData& data)
 {
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out.precision(17);
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<point_set_file>\n  <file_version>0.1</file_version>\n"
-      << "  <point_set>\n";
+  // Numbers as text here (17 significant digits, a point whatever the
+  // locale): pugixml's own conversion follows the C locale, which a Qt host
+  // sets from the environment.
+  auto number = [](double value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17).ptr);
+  };
+  pugi::xml_document document;
+  pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+  declaration.append_attribute("version") = "1.0";
+  declaration.append_attribute("encoding") = "UTF-8";
+  pugi::xml_node file = document.append_child("point_set_file");
+  file.append_child("file_version").text() = "0.1";
+  pugi::xml_node set = file.append_child("point_set");
   const std::size_t steps = std::max<std::size_t>(data.timeSteps.size(), 1);
   for (std::size_t t = 0; t < steps; ++t)
   {
-    out << "    <time_series>\n      <time_series_id>" << t << "</time_series_id>\n";
+    pugi::xml_node series = set.append_child("time_series");
+    series.append_child("time_series_id").text() = std::to_string(t).c_str();
     if (t < data.timeSteps.size())
       for (const auto& entry : data.timeSteps[t])
-        out << "      <point>\n        <id>" << entry.first << "</id>\n        <specification>0</specification>\n"
-            << "        <x>" << entry.second[0] << "</x>\n        <y>" << entry.second[1] << "</y>\n"
-            << "        <z>" << entry.second[2] << "</z>\n      </point>\n";
-    out << "    </time_series>\n";
+      {
+        pugi::xml_node point = series.append_child("point");
+        point.append_child("id").text() = std::to_string(entry.first).c_str();
+        point.append_child("specification").text() = "0";
+        point.append_child("x").text() = number(entry.second[0]).c_str();
+        point.append_child("y").text() = number(entry.second[1]).c_str();
+        point.append_child("z").text() = number(entry.second[2]).c_str();
+      }
   }
-  out << "  </point_set>\n</point_set_file>\n";
+  std::ostringstream out;
+  document.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
   return out.str();
 }
 

@@ -3,7 +3,7 @@
 
 // The point-set file format (.mps) on plain data, without the toolkit's
 // types: the parser behind zorv::PointSetReader (format and rules there).
-// Standard library and expat only.
+// Read with expat, written with pugixml.
 
 #include <array>
 #include <cstddef>

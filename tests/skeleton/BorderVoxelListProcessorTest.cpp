@@ -194,6 +194,33 @@ TEST(OrderedBorderVoxelListProcessor, TestsASettledVoxelAgainOnceAChangeNearItIs
   }
 }
 
+// The default test in a subclass whose answers can be switched to "simple".
+struct SwitchableSimple : SelleSimplePointEvaluator
+{
+  bool isSimple(const unsigned char* n) override { return permissive || SelleSimplePointEvaluator::isSimple(n); }
+  bool permissive = false;
+};
+
+TEST(OrderedBorderVoxelListProcessor, AsksASubclassOfTheDefaultTestEveryTime)
+{
+  // The middle of a line, found not simple once, is asked again on the next
+  // call: the subclass's answer may change although the volume did not.
+  Fixture f(support::picWithBox(5, 4, 3, 1, 3, 1, 1, 1, 1));
+  OrderedBorderVoxelListProcessor processor(&f.volume, &f.field, true);
+  delete processor.getSimplePointEvaluator();
+  SwitchableSimple* test = new SwitchableSimple();
+  processor.setSimplePointEvaluator(test);
+  f.records.emplace_back(new DistancePoint3D(2, 1, 1, 0, 0, 0));
+  DistancePoint3DList middle = {f.records.back().get()};
+  std::unique_ptr<DistancePoint3DList> kept(processor.process(&middle));
+  EXPECT_EQ(processor.getDeletedCount(), 0);
+  test->permissive = true;
+  kept.reset(processor.process(&middle));
+  EXPECT_EQ(processor.getDeletedCount(), 1);
+  EXPECT_EQ(support::get(f.pic, 2, 1, 1), 0);
+  EXPECT_TRUE(kept->empty());
+}
+
 TEST(BorderVoxelListProcessorDeathTest, RefusesANullAccessorWithTheLatin1Message)
 {
   Fixture f(support::newPic(3, 3, 3));

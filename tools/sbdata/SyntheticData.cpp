@@ -1,5 +1,8 @@
 #include "SyntheticData.h"
 
+#include <zorvPointSetXml.h>
+
+#include <pugixml.hpp>
 #include <zlib.h>
 
 #include <algorithm>
@@ -388,20 +391,29 @@ bool writePng16(const std::string& path, int width, int height, const std::vecto
 
 bool writeMps(const std::string& path, const std::vector<Vec3>& points)
 {
+  zorv::PointSetXmlData data;
+  data.timeSteps.resize(1);
+  for (std::size_t i = 0; i < points.size(); ++i)
+    data.timeSteps[0][static_cast<int>(i)] = points[i];
+  const std::string text = zorv::PointSetXmlText(data);
+  pugi::xml_document document;
+  if (!document.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration))
+    return false;
+  // A geometry element, as point-set files may carry: readers skip it.
+  pugi::xml_node series = document.child("point_set_file").child("point_set").child("time_series");
+  pugi::xml_node geometry = series.insert_child_after("Geometry3D", series.child("time_series_id"));
+  geometry.append_attribute("ImageGeometry") = "false";
+  geometry.append_attribute("FrameOfReferenceID") = "0";
+  pugi::xml_node indexToWorld = geometry.append_child("IndexToWorld");
+  indexToWorld.append_attribute("type") = "Matrix3x3";
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      indexToWorld.append_attribute(("m_" + std::to_string(r) + "_" + std::to_string(c)).c_str()) =
+        r == c ? "1" : "0";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out)
     return false;
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<point_set_file>\n  <file_version>0.1</file_version>\n"
-      << "  <point_set>\n    <time_series>\n      <time_series_id>0</time_series_id>\n"
-      << "      <Geometry3D ImageGeometry=\"false\" FrameOfReferenceID=\"0\">\n"
-      << "        <IndexToWorld type=\"Matrix3x3\" m_0_0=\"1\" m_0_1=\"0\" m_0_2=\"0\" m_1_0=\"0\" m_1_1=\"1\" "
-         "m_1_2=\"0\" m_2_0=\"0\" m_2_1=\"0\" m_2_2=\"1\" />\n"
-      << "      </Geometry3D>\n";
-  for (std::size_t i = 0; i < points.size(); ++i)
-    out << "      <point>\n        <id>" << i << "</id>\n        <specification>0</specification>\n"
-        << "        <x>" << formatted(points[i][0], 17) << "</x>\n        <y>" << formatted(points[i][1], 17)
-        << "</y>\n        <z>" << formatted(points[i][2], 17) << "</z>\n      </point>\n";
-  out << "    </time_series>\n  </point_set>\n</point_set_file>\n";
+  document.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
   out.close();
   return !out.fail();
 }

@@ -4,6 +4,7 @@
 #include "ToolRunner.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <array>
@@ -145,22 +146,6 @@ void writeRing(const std::string& path)
       }
   writeTestImage<unsigned char>(path, {{n, n, nz}}, v);
 }
-
-std::string attribute(const std::string& element, const std::string& name)
-{
-  const std::size_t at = element.find(name + "=\"");
-  if (at == std::string::npos)
-    return std::string();
-  const std::size_t begin = at + name.size() + 2;
-  return element.substr(begin, element.find('"', begin) - begin);
-}
-
-double dataOf(const std::string& element, const std::string& key)
-{
-  const std::size_t at = element.find("<data key=\"" + key + "\">");
-  const std::string opening = "<data key=\"" + key + "\">";
-  return std::stod(element.substr(at + opening.size()));
-}
 }
 
 TEST(RamulusForest, ACycleIsDrawnFromTheClosingVesselsEndToWhereItMeetsTheOther)
@@ -171,17 +156,19 @@ TEST(RamulusForest, ACycleIsDrawnFromTheClosingVesselsEndToWhereItMeetsTheOther)
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_NE(run.out.find("close a cycle"), std::string::npos) << run.out;
   // GraphML: every cycle edge joins two points a voxel diagonal apart at most.
-  std::ifstream in(folder.file("out/tree.graphml"));
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_file(folder.file("out/tree.graphml").c_str()));
+  const pugi::xml_node graph = document.child("graphml").child("graph");
+  auto dataOf = [](pugi::xml_node element, const char* key) {
+    return element.find_child_by_attribute("data", "key", key).text().as_double();
+  };
   std::map<std::string, std::array<double, 3>> nodes;
   std::vector<std::pair<std::string, std::string>> cycles;
-  std::string line;
-  while (std::getline(in, line))
-  {
-    if (line.find("<node ") != std::string::npos)
-      nodes[attribute(line, "id")] = {{dataOf(line, "x"), dataOf(line, "y"), dataOf(line, "z")}};
-    else if (line.find("<data key=\"kind\">cycle</data>") != std::string::npos)
-      cycles.emplace_back(attribute(line, "source"), attribute(line, "target"));
-  }
+  for (pugi::xml_node node : graph.children("node"))
+    nodes[node.attribute("id").value()] = {{dataOf(node, "x"), dataOf(node, "y"), dataOf(node, "z")}};
+  for (pugi::xml_node edge : graph.children("edge"))
+    if (std::string(edge.find_child_by_attribute("data", "key", "kind").text().get()) == "cycle")
+      cycles.emplace_back(edge.attribute("source").value(), edge.attribute("target").value());
   ASSERT_FALSE(cycles.empty());
   for (const auto& c : cycles)
   {
