@@ -48,6 +48,24 @@ std::string listValues(const T* values, std::size_t count)
 }
 }
 
+namespace
+{
+// Chunks of the value passes: large enough to keep the scheduler's share
+// small, fixed so that nothing depends on the number of threads.
+const std::size_t ValueChunk = std::size_t(1) << 16;
+
+// What a chunk of a binary segmentation holds: its first non-zero value and
+// whether another non-zero value (or a NaN) appears.
+template <typename T>
+struct BinaryScan
+{
+  bool haveForeground = false;
+  bool mixed = false;
+  T foreground = T(0);
+  std::size_t foregroundVoxels = 0;
+};
+}
+
 template <typename T>
 void selectSystems(const T* values, std::size_t count, const Selection& selection, std::uint8_t* index,
                    std::vector<std::size_t>& voxelsPerSystem)
@@ -56,60 +74,90 @@ void selectSystems(const T* values, std::size_t count, const Selection& selectio
   if (systems.empty() || systems.size() > 255)
     throw SelectionError("needs between 1 and 255 vessel systems");
   voxelsPerSystem.assign(systems.size(), 0);
+  const tbb::blocked_range<std::size_t> all(0, count, ValueChunk);
+  const auto sum = [](std::size_t a, std::size_t b) { return a + b; };
   switch (selection.mode)
   {
   case Selection::Threshold:
   {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < count; ++i)
-      n += index[i] = static_cast<double>(values[i]) >= selection.threshold ? 1 : 0;
-    voxelsPerSystem[0] = n;
+    voxelsPerSystem[0] = tbb::parallel_reduce(
+      all, std::size_t(0),
+      [&](const tbb::blocked_range<std::size_t>& range, std::size_t n) {
+        for (std::size_t i = range.begin(); i < range.end(); ++i)
+          n += index[i] = static_cast<double>(values[i]) >= selection.threshold ? 1 : 0;
+        return n;
+      },
+      sum);
     break;
   }
   case Selection::Binary:
   {
-    // Every voxel 0 or the one foreground value (the first non-zero value met).
-    bool haveForeground = false;
-    T foreground = T(0);
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < count; ++i)
-    {
-      const T v = values[i];
-      if (v == T(0))
-        index[i] = 0;
-      else if (!haveForeground && !std::isnan(static_cast<double>(v)))
-      {
-        haveForeground = true;
-        foreground = v;
-        index[i] = 1;
-        ++n;
-      }
-      else if (haveForeground && v == foreground)
-      {
-        index[i] = 1;
-        ++n;
-      }
-      else
-        throw SelectionError("is not a binary segmentation: found the values " + listValues(values, count));
-    }
-    voxelsPerSystem[0] = n;
+    // Every voxel 0 or the one foreground value (the first non-zero value):
+    // checked before anything is written, so `index` may be `values`.
+    using Scan = BinaryScan<T>;
+    const auto merge = [](const Scan& a, const Scan& b) {
+      if (!a.haveForeground)
+        return b; // a holds no foreground voxel
+      Scan both = a;
+      both.mixed = a.mixed || b.mixed || (b.haveForeground && !(b.foreground == a.foreground));
+      both.foregroundVoxels += b.foregroundVoxels;
+      return both;
+    };
+    const Scan scan = tbb::parallel_reduce(
+      all, Scan(),
+      [&](const tbb::blocked_range<std::size_t>& range, Scan chunk) {
+        Scan own;
+        for (std::size_t i = range.begin(); i < range.end(); ++i)
+        {
+          const T v = values[i];
+          if (v == T(0))
+            continue;
+          if (!own.haveForeground)
+          {
+            own.haveForeground = true;
+            own.foreground = v;
+          }
+          own.mixed = own.mixed || !(v == own.foreground); // a NaN equals nothing
+          ++own.foregroundVoxels;
+        }
+        return merge(chunk, own);
+      },
+      merge);
+    if (scan.mixed)
+      throw SelectionError("is not a binary segmentation: found the values " + listValues(values, count));
+    tbb::parallel_for(all, [&](const tbb::blocked_range<std::size_t>& range) {
+      for (std::size_t i = range.begin(); i < range.end(); ++i)
+        index[i] = values[i] == T(0) ? 0 : 1;
+    });
+    voxelsPerSystem[0] = scan.foregroundVoxels;
     break;
   }
   case Selection::Labels:
   {
-    for (std::size_t i = 0; i < count; ++i)
-    {
-      const double v = static_cast<double>(values[i]);
-      std::uint8_t k = 0;
-      for (std::size_t s = 0; s < systems.size(); ++s)
-        if (v == systems[s].label)
+    using Counts = std::vector<std::size_t>;
+    voxelsPerSystem = tbb::parallel_reduce(
+      all, Counts(systems.size(), 0),
+      [&](const tbb::blocked_range<std::size_t>& range, Counts counts) {
+        for (std::size_t i = range.begin(); i < range.end(); ++i)
         {
-          k = static_cast<std::uint8_t>(s + 1);
-          ++voxelsPerSystem[s];
-          break;
+          const double v = static_cast<double>(values[i]);
+          std::uint8_t k = 0;
+          for (std::size_t s = 0; s < systems.size(); ++s)
+            if (v == systems[s].label)
+            {
+              k = static_cast<std::uint8_t>(s + 1);
+              ++counts[s];
+              break;
+            }
+          index[i] = k;
         }
-      index[i] = k;
-    }
+        return counts;
+      },
+      [](Counts a, const Counts& b) {
+        for (std::size_t s = 0; s < a.size(); ++s)
+          a[s] += b[s];
+        return a;
+      });
     break;
   }
   }

@@ -82,8 +82,10 @@ public:
   explicit SelectionError(const std::string& message) : std::runtime_error(message) {}
 };
 
-/// The system index of each value; `count` voxels of `values` into `index`.
-/// Per system the number of its voxels goes to voxelsPerSystem (resized).
+/// The system index of each value; `count` voxels of `values` into `index`,
+/// which may be `values` itself (8-bit values: selected in place; nothing is
+/// written when the values do not fit the selection). Per system the number
+/// of its voxels goes to voxelsPerSystem (resized).
 template <typename T>
 RAMULUS_ANALYSIS_EXPORT void selectSystems(const T* values, std::size_t count, const Selection& selection,
                                            std::uint8_t* index, std::vector<std::size_t>& voxelsPerSystem);

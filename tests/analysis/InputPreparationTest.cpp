@@ -12,7 +12,9 @@
 
 #include <tbb/task_arena.h>
 
+#include <limits>
 #include <random>
+#include <type_traits>
 #include <sstream>
 
 namespace an = ramulus::analysis;
@@ -342,4 +344,152 @@ TEST(InputPreparation, AnIndexHandedOverGivesTheSameForestAsTheCallersIndex)
       EXPECT_EQ(ownedReport.systems[s].skeletonVoxels, readOnlyReport.systems[s].skeletonVoxels);
     }
   }
+}
+
+namespace
+{
+// The selection one voxel after the other, as first written: the oracle.
+template <typename T>
+std::string selectSerially(const std::vector<T>& values, const an::Selection& selection, std::vector<std::uint8_t>& index,
+                           std::vector<std::size_t>& perSystem)
+{
+  const std::vector<an::VesselSystem> systems = selection.resultingSystems();
+  index.assign(values.size(), 0);
+  perSystem.assign(systems.size(), 0);
+  bool haveForeground = false;
+  T foreground = T(0);
+  for (std::size_t i = 0; i < values.size(); ++i)
+  {
+    const T v = values[i];
+    if (selection.mode == an::Selection::Threshold)
+      perSystem[0] += index[i] = static_cast<double>(v) >= selection.threshold;
+    else if (selection.mode == an::Selection::Labels)
+    {
+      for (std::size_t s = 0; s < systems.size(); ++s)
+        if (static_cast<double>(v) == systems[s].label)
+        {
+          index[i] = static_cast<std::uint8_t>(s + 1);
+          ++perSystem[s];
+          break;
+        }
+    }
+    else if (v == T(0))
+      index[i] = 0;
+    else if (!haveForeground && !std::isnan(static_cast<double>(v)))
+    {
+      haveForeground = true;
+      foreground = v;
+      index[i] = 1;
+      ++perSystem[0];
+    }
+    else if (haveForeground && v == foreground)
+    {
+      index[i] = 1;
+      ++perSystem[0];
+    }
+    else
+      return "not binary";
+  }
+  return "";
+}
+
+template <typename T>
+void expectSelectionsMatch(const std::vector<T>& values, const char* name)
+{
+  an::Selection binary, threshold, labels;
+  threshold.mode = an::Selection::Threshold;
+  threshold.threshold = 2.5;
+  labels.mode = an::Selection::Labels;
+  an::VesselSystem a, b;
+  a.label = 3;
+  b.label = 1;
+  labels.systems = {a, b};
+  for (const an::Selection& selection : {binary, threshold, labels})
+  {
+    std::vector<std::uint8_t> expected;
+    std::vector<std::size_t> expectedCounts;
+    const std::string expectedError = selectSerially(values, selection, expected, expectedCounts);
+    for (int threads : threadCounts())
+    {
+      SCOPED_TRACE(std::string(name) + ", mode " + std::to_string(int(selection.mode)) + ", " +
+                   std::to_string(threads) + " threads");
+      std::vector<std::uint8_t> index(values.size(), 9);
+      std::vector<std::size_t> counts;
+      std::string error;
+      tbb::task_arena(threads).execute([&] {
+        try
+        {
+          an::selectSystems(values.data(), values.size(), selection, index.data(), counts);
+        }
+        catch (const an::SelectionError& e)
+        {
+          error = e.what();
+        }
+      });
+      EXPECT_EQ(error.empty(), expectedError.empty()) << error;
+      if (!error.empty())
+      {
+        EXPECT_EQ(error.find("is not a binary segmentation: found the values "), 0u) << error;
+        if constexpr (std::is_same_v<T, std::uint8_t>)
+        {
+          std::vector<std::uint8_t> inPlace = values;
+          tbb::task_arena(threads).execute([&] {
+            EXPECT_THROW(an::selectSystems(inPlace.data(), inPlace.size(), selection, inPlace.data(), counts),
+                         an::SelectionError);
+          });
+          EXPECT_TRUE(inPlace == values) << "refused values stay as they were";
+        }
+        continue;
+      }
+      EXPECT_TRUE(index == expected);
+      EXPECT_EQ(counts, expectedCounts);
+      if constexpr (std::is_same_v<T, std::uint8_t>)
+      {
+        // In place, as the tool selects 8-bit images: the same result, and
+        // on a refusal the values untouched (the message lists them).
+        std::vector<std::uint8_t> inPlace = values;
+        tbb::task_arena(threads).execute(
+          [&] { an::selectSystems(inPlace.data(), inPlace.size(), selection, inPlace.data(), counts); });
+        EXPECT_TRUE(inPlace == expected);
+      }
+    }
+  }
+}
+
+template <typename T>
+std::vector<T> randomValues(std::size_t count, const std::vector<T>& choices, unsigned seed)
+{
+  std::mt19937 random(seed);
+  std::vector<T> values(count);
+  for (T& v : values)
+    v = random() % 3 == 0 ? choices[random() % choices.size()] : T(0);
+  return values;
+}
+}
+
+TEST(InputPreparation, SystemSelectionMatchesTheSerialSelection)
+{
+  // Sizes beyond one chunk of the parallel passes; foreground first met late.
+  const std::size_t n = 300001;
+  expectSelectionsMatch(randomValues<std::uint8_t>(n, {1}, 1), "binary 8-bit");
+  expectSelectionsMatch(randomValues<std::uint8_t>(n, {255}, 2), "binary 8-bit 255");
+  expectSelectionsMatch(randomValues<std::uint8_t>(n, {1, 3}, 3), "labels 8-bit");
+  std::vector<std::uint8_t> late(n, 0);
+  late[n - 2] = 4;
+  late[n - 1] = 4;
+  expectSelectionsMatch(late, "8-bit, foreground at the end");
+  late[5] = 1;
+  expectSelectionsMatch(late, "8-bit, two values far apart");
+  expectSelectionsMatch(randomValues<std::int16_t>(n, {-3}, 4), "binary 16-bit negative");
+  expectSelectionsMatch(randomValues<std::int16_t>(n, {1, 3, 1000}, 5), "labels 16-bit");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  expectSelectionsMatch(randomValues<float>(n, {0.5f}, 6), "binary float");
+  expectSelectionsMatch(randomValues<float>(n, {1.0f, -0.0f}, 7), "float with negative zero");
+  expectSelectionsMatch(randomValues<float>(n, {1.0f, nan}, 8), "float with NaN");
+  std::vector<float> nanFirst(n, 0.0f);
+  nanFirst[10] = nan;
+  nanFirst[n - 1] = 1.0f;
+  expectSelectionsMatch(nanFirst, "NaN before the foreground");
+  expectSelectionsMatch(randomValues<double>(n, {3.0, 2.75}, 9), "doubles");
+  expectSelectionsMatch(std::vector<std::uint8_t>(1000, 0), "empty");
 }
