@@ -46,9 +46,11 @@ struct PicDeleter
 };
 using Pic = std::unique_ptr<zorvIpPicDescriptor, PicDeleter>;
 
-Pic newByteVolume(std::size_t nx, std::size_t ny, std::size_t nz, bool clear = true)
+// A descriptor of an 8-bit volume without voxels yet; a borrowed one never
+// frees the voxels it is given.
+Pic byteVolumeDescriptor(std::size_t nx, std::size_t ny, std::size_t nz, bool borrowed)
 {
-  Pic pic(zorvIpPicNew());
+  Pic pic(zorvIpPicNew(), PicDeleter{borrowed});
   if (!pic)
     throw std::runtime_error("out of memory for an image descriptor");
   pic->type = ZORV_PIC_UNSIGNED_INT;
@@ -57,6 +59,12 @@ Pic newByteVolume(std::size_t nx, std::size_t ny, std::size_t nz, bool clear = t
   pic->n[0] = static_cast<std::uint32_t>(nx);
   pic->n[1] = static_cast<std::uint32_t>(ny);
   pic->n[2] = static_cast<std::uint32_t>(nz);
+  return pic;
+}
+
+Pic newByteVolume(std::size_t nx, std::size_t ny, std::size_t nz, bool clear = true)
+{
+  Pic pic = byteVolumeDescriptor(nx, ny, nz, false);
   if (!_zorvIpPicAllocData(pic.get(), clear ? 1 : 0))
     throw std::runtime_error("an image of " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
                              std::to_string(nz) + " voxels is too large for the memory available");
@@ -66,15 +74,7 @@ Pic newByteVolume(std::size_t nx, std::size_t ny, std::size_t nz, bool clear = t
 // A descriptor of an 8-bit volume over voxels that stay the caller's.
 Pic borrowedByteVolume(unsigned char* voxels, std::size_t nx, std::size_t ny, std::size_t nz)
 {
-  Pic pic(zorvIpPicNew(), PicDeleter{true});
-  if (!pic)
-    throw std::runtime_error("out of memory for an image descriptor");
-  pic->type = ZORV_PIC_UNSIGNED_INT;
-  pic->bitsPerElement = 8;
-  pic->dim = 3;
-  pic->n[0] = static_cast<std::uint32_t>(nx);
-  pic->n[1] = static_cast<std::uint32_t>(ny);
-  pic->n[2] = static_cast<std::uint32_t>(nz);
+  Pic pic = byteVolumeDescriptor(nx, ny, nz, true);
   pic->data = voxels;
   return pic;
 }
