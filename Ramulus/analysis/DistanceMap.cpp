@@ -1,9 +1,11 @@
 #include "analysis/DistanceMap.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <limits>
-#include <thread>
 
 namespace ramulus
 {
@@ -79,22 +81,13 @@ private:
 
 namespace
 {
-// Runs work(begin, end) over [0, count) split among a few threads.
+// Runs work(begin, end) over pieces of [0, count) on TBB's worker threads;
+// every piece has finished on return.
 template <typename Work>
 void inParallel(std::size_t count, const Work& work)
 {
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min<std::size_t>(std::min(hardware, 8u), std::max<std::size_t>(1, count / 4));
-  if (threads <= 1)
-  {
-    work(0, count);
-    return;
-  }
-  std::vector<std::thread> pool;
-  for (std::size_t t = 0; t < threads; ++t)
-    pool.emplace_back([&, t]() { work(count * t / threads, count * (t + 1) / threads); });
-  for (std::thread& thread : pool)
-    thread.join();
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count),
+                    [&work](const tbb::blocked_range<std::size_t>& r) { work(r.begin(), r.end()); });
 }
 
 // Lines along an axis with the given stride are transformed a block of

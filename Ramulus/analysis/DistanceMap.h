@@ -18,8 +18,8 @@
 /// linear in the number of voxels, exact up to float rounding.
 ///
 /// Memory: the float result (4 bytes per voxel) plus a few lines of scratch
-/// per thread. The passes run on up to 8 threads (slices, then blocks of
-/// columns); the result does not depend on their number.
+/// per running thread. The passes run on TBB's worker threads (slices, then
+/// blocks of columns); the result does not depend on their number.
 
 #include "analysis/AnalysisExport.h"
 #include "analysis/Grid.h"

@@ -4,6 +4,7 @@
 #include "analysis/DistanceMap.h"
 #include "analysis/ExtractionLimits.h"
 #include "analysis/SpurPruner.h"
+#include "analysis/TipRecovery.h"
 
 #include "descriptor/zorvIpPicDescriptor.h"
 #include "extraction/BreadthFirstTreeExtractor.h"
@@ -263,6 +264,65 @@ void extendEnds(Component& c, const Grid& grid, const Grid& box, const std::arra
       last = i;
     }
   }
+}
+
+// The eroded ends of one system's skeleton components (TipRecovery.h): each
+// path joins the component of the voxel it attaches to. The recovered voxels
+// are added to the system's part of `skeleton` (from skeletonStart on),
+// which stays in memory order.
+std::size_t recoverSystemTips(std::vector<Component>& components, std::size_t firstComponent, const Grid& grid,
+                       const Grid& box, const std::array<std::size_t, 3>& low, const std::vector<bool>& bits,
+                       const std::vector<float>& distance2, double margin, std::vector<std::size_t>* skeleton,
+                       std::size_t skeletonStart)
+{
+  auto boxIndex = [&](std::size_t i) {
+    const std::array<long, 3> p = coordinates(grid, i);
+    return box.index(std::size_t(p[0]) - low[0], std::size_t(p[1]) - low[1], std::size_t(p[2]) - low[2]);
+  };
+  std::unordered_map<std::size_t, std::size_t> owner; // box index -> component
+  std::vector<std::size_t> voxels;
+  for (std::size_t c = firstComponent; c < components.size(); ++c)
+    for (const SkeletonVoxel& v : components[c].voxels)
+    {
+      const std::size_t b = boxIndex(v.index);
+      owner[b] = c;
+      voxels.push_back(b);
+    }
+  const std::vector<TipPath> paths = recoverTips(box, bits, distance2, voxels, margin);
+  if (paths.empty())
+    return 0;
+  std::size_t added = 0;
+  const long bx = long(box.size[0]), by = long(box.size[1]);
+  for (const TipPath& path : paths)
+  {
+    auto o = owner.find(path.attachment);
+    if (o == owner.end())
+      continue;
+    Component& c = components[o->second];
+    for (std::size_t b : path.voxels)
+    {
+      const long x = long(b % std::size_t(bx)), y = long((b / std::size_t(bx)) % std::size_t(by)),
+                 z = long(b / std::size_t(bx * by));
+      const long q[3] = {x + long(low[0]), y + long(low[1]), z + long(low[2])};
+      const std::size_t i = grid.index(std::size_t(q[0]), std::size_t(q[1]), std::size_t(q[2]));
+      // The thinning's distance vector as the distance map gives it (for the
+      // library's own diameter), the radius as every element's.
+      const float d = std::sqrt(distance2[b]);
+      c.voxels.push_back(SkeletonVoxel{i, d, 0.0f, 0.0f, ridgeAt(box, distance2, x, y, z)});
+      for (int a = 0; a < 3; ++a)
+      {
+        c.low[a] = std::min(c.low[a], q[a]);
+        c.high[a] = std::max(c.high[a], q[a]);
+      }
+      owner[b] = o->second;
+      ++added;
+      if (skeleton)
+        skeleton->push_back(i);
+    }
+  }
+  if (skeleton)
+    std::sort(skeleton->begin() + std::ptrdiff_t(skeletonStart), skeleton->end());
+  return added;
 }
 
 double distanceMm(const Grid& grid, const std::array<long, 3>& voxel, const std::array<double, 3>& point)
@@ -535,6 +595,7 @@ Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<st
 
     announce("skeletonize", "skeletonizing " + std::to_string(sr.components.objectVoxels) + " vessel voxels" + label);
     const std::size_t firstComponent = components.size();
+    const std::size_t skeletonStart = skeleton ? skeleton->size() : 0;
     {
       // The 8-bit mask is the skeletonizer's volume (thinned in place); we free it.
       const PicDeleter deleter = mask.get_deleter();
@@ -595,6 +656,10 @@ Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<st
       if (options.extendEnds)
         for (std::size_t c = firstComponent; c < components.size(); ++c)
           extendEnds(components[c], grid, box, low, bits, distance2);
+      if (options.recoverTips)
+        sr.skeletonVoxels += recoverSystemTips(components, firstComponent, grid, box, low, bits, distance2,
+                          options.tipMargin * std::max(grid.spacing[0], std::max(grid.spacing[1], grid.spacing[2])),
+                          skeleton, skeletonStart);
     }
   }
 

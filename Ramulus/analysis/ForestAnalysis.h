@@ -12,6 +12,7 @@
 ///     without a distance field;
 ///  3. the exact Euclidean distance map of the mask (DistanceMap.h), read at
 ///     the skeleton voxels and then released;
+///     The skeleton's eroded ends are recovered (TipRecovery.h).
 ///  4. every 26-connected skeleton component becomes a tree: the library's
 ///     BreadthFirstTreeExtractor on the component alone, rooted at the inlet
 ///     (below);
@@ -71,12 +72,16 @@ struct AnalysisOptions
   std::array<double, 3> start{{0.0, 0.0, 0.0}}; ///< continuous voxel indices
   // Thinning.
   long cleaningIterations = -1; ///< -1: plain thinning
-  /// Continue each skeleton end along its line towards the vessel's end
-  /// (extendEnds in ForestAnalysis.cpp: while the distance map keeps its
-  /// level). Off by default for now: on 256^3 phantoms it raises the detected
-  /// tree length from 0.919 to 0.944 at the same precision, but moves which
-  /// segment a few short leaves fall into.
+  /// Continue each skeleton end along its straight line towards the
+  /// vessel's end (extendEnds in ForestAnalysis.cpp: while the distance map
+  /// keeps its level). Off by default: recoverTips does it along the vessel.
   bool extendEnds = false;
+  /// Give the vessel ends that thinning eroded their centre-line back
+  /// (TipRecovery.h): vessel voxels farther than tipMargin voxels (the
+  /// largest voxel size) beyond the surface at their nearest skeleton voxel,
+  /// along the vessel, are reached by a path through the vessel.
+  bool recoverTips = true;
+  double tipMargin = 1.0; ///< in voxels of the largest voxel size
   bool manyNeighboursFirst = false; ///< delete border voxels with many object neighbours first
   /// Spur removal: terminal branches shorter than spurFactor x the radius at
   /// their junction go; 0 turns it off.

@@ -272,7 +272,9 @@ protected:
     }
   }
 
-  /// The lookahead rule of preorder, inorder, postorder and root iterators.
+  /// The lookahead rule of every linked tree iterator: successor(current)
+  /// gives the node after current (an iterator that keeps a walk state of its
+  /// own, such as a child position or a queue, ignores the argument).
   template <class Successor>
   bool hasNextBy(Successor successor)
   {

@@ -26,21 +26,8 @@ public:
     this->lookahead = scan();
   }
 
-  bool hasNext() override
-  {
-    if (this->lookahead == nullptr)
-      this->lookahead = scan();
-    return this->lookahead != nullptr;
-  }
-
-  T next() override
-  {
-    if (this->lookahead == nullptr)
-      throw NoSuchElementException();
-    this->current = this->lookahead;
-    this->lookahead = scan();
-    return this->current->getData();
-  }
+  bool hasNext() override { return this->hasNextBy([this](Node<T>*) { return scan(); }); }
+  T next() override { return this->nextBy([this](Node<T>*) { return scan(); }); }
 
   int getType() override { return CHILD_ITERATOR; }
   TreeIterator<T>* clone() override { return new ChildTreeIterator<T>(*this); }

@@ -36,21 +36,8 @@ public:
   LeafTreeIterator& operator=(const LeafTreeIterator&) = delete;
   ~LeafTreeIterator() override { delete inner; }
 
-  bool hasNext() override
-  {
-    if (this->lookahead == nullptr)
-      this->lookahead = advance();
-    return this->lookahead != nullptr;
-  }
-
-  T next() override
-  {
-    if (this->lookahead == nullptr)
-      throw NoSuchElementException();
-    this->current = this->lookahead;
-    this->lookahead = advance();
-    return this->current->getData();
-  }
+  bool hasNext() override { return this->hasNextBy([this](Node<T>*) { return advance(); }); }
+  T next() override { return this->nextBy([this](Node<T>*) { return advance(); }); }
 
   int getType() override { return LEAF_ITERATOR; }
   TreeIterator<T>* clone() override { return new LeafTreeIterator<T>(*this); }

@@ -10,8 +10,6 @@
 // At unload the exit-time handler unregisters the record, deletes it and
 // closes the mutex handle. Nothing else in the library depends on Modulon.
 
-#if __has_include("modulon/ModuleRegistry.h")
-
 #include "modulon/ModuleInfo.h"
 #include "modulon/ModuleRegistry.h"
 #include "modulon/ModuleUtils.h"
@@ -68,5 +66,3 @@ public:
 
 ModuleInitializer moduleInitializer;
 } // namespace
-
-#endif

@@ -10,6 +10,11 @@
 
 #include "RamulusExport.h"
 
+/// The most voxels a volume may have along each axis: voxel coordinates are
+/// 16-bit signed numbers (Point3D, the skeletonizer's voxel records, the
+/// territory search), so a longer axis would wrap them.
+constexpr unsigned int MaximumVolumeExtent = 32767;
+
 class RAMULUS_EXPORT Point3D
 {
 public:

@@ -64,21 +64,8 @@ public:
 
   ~WalkTreeIterator() override { delete inner; }
 
-  bool hasNext() override
-  {
-    if (this->lookahead == nullptr)
-      this->lookahead = innerNext();
-    return this->lookahead != nullptr;
-  }
-
-  T next() override
-  {
-    if (this->lookahead == nullptr)
-      throw NoSuchElementException();
-    this->current = this->lookahead;
-    this->lookahead = innerNext();
-    return this->current->getData();
-  }
+  bool hasNext() override { return this->hasNextBy([this](Node<T>*) { return innerNext(); }); }
+  T next() override { return this->nextBy([this](Node<T>*) { return innerNext(); }); }
 
   bool goChild(int index) override
   {

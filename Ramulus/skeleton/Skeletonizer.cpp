@@ -1,5 +1,7 @@
 #include "skeleton/Skeletonizer.h"
 
+#include "model/Point3D.h"
+
 #include "Utilities/IpFunc/zorvIpFunc.h"
 #include "skeleton/OrderedBorderVoxelListProcessor.h"
 
@@ -55,7 +57,8 @@ Skeletonizer::Skeletonizer(zorvIpPicDescriptor* inputImage, bool manyNeighboursF
     std::exit(1);
   }
   // Voxel records hold 16-bit coordinates: a longer axis would wrap them.
-  if (inputImage->n[0] > 32767 || inputImage->n[1] > 32767 || inputImage->n[2] > 32767)
+  if (inputImage->n[0] > MaximumVolumeExtent || inputImage->n[1] > MaximumVolumeExtent ||
+      inputImage->n[2] > MaximumVolumeExtent)
   {
     std::cout << "Sorry, only volumes of at most 32767 voxels per axis are supported!" << std::endl;
     std::exit(1);

@@ -25,8 +25,11 @@
 //     half-space that misses the block. That test keeps a generous margin
 //     for rounding, so it never drops a sample that a voxel could need.
 //   - A block with many candidates is split into octants, each keeping the
-//     parent's candidates that pass its own distance bound, down to 2^3
+//     block's candidates that pass its own distance bound, down to 2^3
 //     voxels; then each tissue voxel compares all candidates of its box.
+//   - Candidate lists are coordinate arrays (x, y, z, index), so bounds,
+//     pivot tests and the leaves' distances run on several samples at once
+//     (vector instructions), and lists shrink by branch-free compaction.
 // The distance bounds are computed with the same double operations, in the
 // same order, as the per-voxel distance (dx^2 + dy^2 + dz^2, each d = voxel
 // coordinate minus sample coordinate, floats widened to double). Rounding
@@ -37,14 +40,15 @@
 // Ties: of the samples at exactly the nearest distance the kd-tree search
 // sees at most three (it asks for three neighbours) and takes the lowest
 // list index among those; with up to three such samples that is the lowest
-// index of all of them, which the leaf takes. With four or more, which three
-// the search sees depends on the kd-tree, so such voxels are not answered
-// here: their linear indices are handed back for the per-voxel search.
+// index of all of them, which the leaf takes (it counts them and keeps the
+// lowest index, whatever the order of its candidates). With four or more,
+// which three the search sees depends on the kd-tree, so such voxels are
+// not answered here: their linear indices are handed back for the
+// per-voxel search.
 //
 // Threads: the rows of blocks are shared out by TBB (parallel_for in a task
 // arena of the requested size, 0 = one thread per core). No allocation per
-// voxel: candidate lists live in one buffer per thread, reused by all
-// blocks.
+// voxel: candidate lists live in buffers per thread, reused by all blocks.
 //
 // Preconditions (checked by the caller): every coordinate of the three
 // tables and of every sample is finite; the tissue array holds
@@ -90,12 +94,14 @@ public:
   // A tie count of four or more leaves a voxel to the per-voxel search.
   static const int kResolvedTies = 3;
 
-private:
+  // A sample's position (widened to double) and its list index.
   struct Sample
   {
     double x, y, z;
     int index;
   };
+
+private:
   std::vector<Sample> m_samples;
   std::vector<unsigned short> m_ids;
 };

@@ -1,5 +1,7 @@
 #include "territory/SuppliedTissueClassifier.h"
 
+#include "model/Point3D.h"
+
 #include "territory/AbstractDistanceMeasure.h"
 #include "territory/AbstractNextVesselEstimator.h"
 #include "territory/AbstractVesselTreeSampler.h"
@@ -27,9 +29,6 @@ ThreeDPicAccessor<unsigned char>* reader(const ThreeDPicAccessor<unsigned char>*
 {
   return const_cast<ThreeDPicAccessor<unsigned char>*>(volume);
 }
-
-// Voxel coordinates travel as 16-bit signed values.
-const unsigned int kMaxExtent = 32767;
 
 } // namespace
 
@@ -87,7 +86,7 @@ void SuppliedTissueClassifier::computeSuppliedTissue()
   const unsigned int sizeX = tissue->getSizeX();
   const unsigned int sizeY = tissue->getSizeY();
   const unsigned int sizeZ = tissue->getSizeZ();
-  if (sizeX > kMaxExtent || sizeY > kMaxExtent || sizeZ > kMaxExtent)
+  if (sizeX > MaximumVolumeExtent || sizeY > MaximumVolumeExtent || sizeZ > MaximumVolumeExtent)
     throw std::runtime_error(
       "Error in SuppliedTissueClassifier::cumputeSuppliedTissue(...): volume extent above 32767!");
 

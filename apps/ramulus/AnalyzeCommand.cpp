@@ -116,6 +116,10 @@ const char* AnalyzeCommand::help()
          "  --many-neighbours-first   delete border voxels with many object neighbours first\n"
          "  --extend-ends             continue each skeleton end along its line towards the vessel's end\n"
          "                            while the distance map keeps its level (thinning ends short)\n"
+         "  --no-tip-recovery         keep the skeleton's ends where thinning left them; by default\n"
+         "                            vessel ends thinning eroded (more than a voxel beyond the\n"
+         "                            surface around the nearest skeleton voxel, along the vessel)\n"
+         "                            get a centre-line through the vessel up to their end cap\n"
          "\n"
          "Spurs and cleaning (in this order):\n"
          "  --spur-factor F           remove terminal branches shorter than F times the distance-map\n"
@@ -292,6 +296,7 @@ AnalyzeCommand::Result AnalyzeCommand::analyzeSelected(const Options& options, c
   analysis.spurFactor = options.spurFactor;
   analysis.pruneCycles = options.pruneCycles;
   analysis.extendEnds = options.extendEnds;
+  analysis.recoverTips = options.recoverTips;
   analysis.clean = options.clean;
   analysis.relevance = options.relevance;
   analysis.keepCycles = options.keepCycles;
@@ -428,7 +433,7 @@ int AnalyzeCommand::run(int argc, char** argv)
   Arguments args("analyze", argc, argv,
                  {"out", "start", "start-mm", "cleaning-iterations", "relevance", "threshold", "label", "systems",
                   "min-voxels", "max-cavity", "spur-factor", "segments", "resection"},
-                 {"many-neighbours-first", "keep-cycles", "no-clean", "no-fill", "prune-cycles", "extend-ends", "quiet",
+                 {"many-neighbours-first", "keep-cycles", "no-clean", "no-fill", "prune-cycles", "extend-ends", "no-tip-recovery", "quiet",
                   "times"});
   if (args.helpRequested())
   {
@@ -505,6 +510,7 @@ int AnalyzeCommand::run(int argc, char** argv)
     throw UserError("--spur-factor must be between 0 (off) and 100");
   options.pruneCycles = args.has("prune-cycles");
   options.extendEnds = args.has("extend-ends");
+  options.recoverTips = !args.has("no-tip-recovery");
   options.quiet = args.has("quiet");
   options.annotation = AnnotateCommand::fromArguments(args);
 

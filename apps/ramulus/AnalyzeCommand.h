@@ -47,6 +47,7 @@ public:
     double spurFactor = 2.0;
     bool pruneCycles = false;
     bool extendEnds = false;
+    bool recoverTips = true;
     bool quiet = false;
     AnnotateCommand::Options annotation; // segments and resection plan, optional
   };

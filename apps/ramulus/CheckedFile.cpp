@@ -3,11 +3,14 @@
 #include "OutputSet.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 WriteError::WriteError(const std::string& path, int error)
   : UserError("cannot write '" + OutputSet::displayName(path) + "': " + std::strerror(error)), m_error(error)
@@ -77,15 +80,25 @@ void write(const std::string& path, const std::string& text)
 
 long long sizeOf(const std::string& path)
 {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0)
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error)
+  {
+    errno = error.value();
     return -1;
-  if (!S_ISREG(info.st_mode))
+  }
+  if (!fs::is_regular_file(status))
   {
     errno = EISDIR;
     return -1;
   }
-  return static_cast<long long>(info.st_size);
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error)
+  {
+    errno = error.value();
+    return -1;
+  }
+  return static_cast<long long>(size);
 }
 
 void sync(const std::string& path)
@@ -102,16 +115,14 @@ void sync(const std::string& path)
 
 std::string whyCannotWrite(const std::string& path, long long size)
 {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string probe =
-    (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".ramulus-probe-" +
-    std::to_string(::getpid());
+  const std::string probe = fs::path(path).replace_filename(".ramulus-probe-" + std::to_string(::getpid())).string();
   const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0)
     return std::strerror(errno);
   const int error = ::posix_fallocate(fd, 0, size > 0 ? size : 1);
   ::close(fd);
-  ::unlink(probe.c_str());
+  std::error_code removed;
+  fs::remove(probe, removed);
   return error == 0 ? std::string() : std::strerror(error);
 }
 }

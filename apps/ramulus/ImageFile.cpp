@@ -7,6 +7,7 @@
 #include "UserError.h"
 
 #include <Ramulus/analysis/LargeVolumes.h>
+#include <Ramulus/model/Point3D.h>
 
 #include <itkImage.h>
 #include <itkImageFileReader.h>
@@ -15,13 +16,14 @@
 #include <itkImageIOFactory.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -58,7 +60,6 @@ public:
 private:
   int m_saved = -1;
 };
-constexpr std::size_t MaximumExtent = 32767; // voxel coordinates are 16-bit signed
 
 std::string firstLine(const std::string& text)
 {
@@ -70,10 +71,11 @@ std::string firstLine(const std::string& text)
 
 void statOrThrow(const std::string& path)
 {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0)
-    throw UserError("cannot open '" + path + "': " + std::strerror(errno));
-  if (S_ISDIR(info.st_mode))
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error)
+    throw UserError("cannot open '" + path + "': " + error.message());
+  if (std::filesystem::is_directory(status))
     throw UserError("'" + path + "' is a folder, not an image file");
 }
 
@@ -119,9 +121,10 @@ ImageGeometry geometryOf(const itk::ImageIOBase& io, const std::string& path)
     std::vector<double> axis = io.GetDirection(i);
     for (unsigned r = 0; r < Dimension; ++r)
       g.direction[3 * r + i] = r < axis.size() ? axis[r] : (r == i ? 1.0 : 0.0);
-    if (g.size[i] > MaximumExtent)
+    if (g.size[i] > MaximumVolumeExtent)
       throw UserError("'" + path + "' has an extent of " + std::to_string(g.size[i]) +
-                      " voxels; at most 32767 per axis are supported");
+                      " voxels; at most " + std::to_string(MaximumVolumeExtent) +
+                      " per axis are supported");
     if (g.size[i] == 0)
       throw UserError("'" + path + "' has an extent of 0");
     if (!(g.spacing[i] > 0.0))
@@ -367,7 +370,7 @@ VoxelBuffer::VoxelBuffer(Type type, std::size_t count, bool zeroed) : m_type(typ
 
 std::string ImageFile::extension(const std::string& path)
 {
-  const std::string name = path.substr(path.find_last_of('/') + 1);
+  const std::string name = std::filesystem::path(path).filename().string();
   for (const char* twoPart : {".nii.gz", ".img.gz"})
   {
     const std::string e(twoPart);

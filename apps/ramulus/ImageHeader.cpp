@@ -5,14 +5,14 @@
 #include <nifti1.h>
 #include <zlib.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -25,16 +25,23 @@ constexpr double LargestSpacing = 1e6;   // mm
 // cover the gzip headers of many members.
 constexpr long long DeflateLimit = 1032;
 
+// Size in bytes, or -1 with errno set (checkData reports it).
 long long fileSize(const std::string& path)
 {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error)
+  {
+    errno = error.value();
+    return -1;
+  }
+  return static_cast<long long>(size);
 }
 
-std::string folderOf(const std::string& path)
+// A data file named in a header: relative to the header's folder unless absolute.
+std::string besideHeader(const std::string& headerPath, const std::string& dataFile)
 {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  return (std::filesystem::path(headerPath).parent_path() / dataFile).string();
 }
 
 bool endsWith(const std::string& text, const std::string& end)
@@ -376,7 +383,7 @@ void readNrrd(const std::string& path, ImageHeader& h)
     h.dataOffset = headerEnd;
   }
   else
-    h.dataFile = !dataFile.empty() && dataFile[0] == '/' ? dataFile : folderOf(path) + dataFile;
+    h.dataFile = besideHeader(path, dataFile);
   if (byteSkip < 0)
     h.dataAtEnd = true;
   else if (h.encoding == ImageHeader::Encoding::Raw)
@@ -445,7 +452,7 @@ void readMeta(const std::string& path, ImageHeader& h)
   {
     if (dataFile.rfind("LIST", 0) == 0 || dataFile.find('%') != std::string::npos)
       h.encoding = ImageHeader::Encoding::Other;
-    h.dataFile = dataFile[0] == '/' ? dataFile : folderOf(path) + dataFile;
+    h.dataFile = besideHeader(path, dataFile);
     if (headerSize < 0)
       h.dataAtEnd = true;
     else
@@ -474,7 +481,7 @@ std::string ImageHeader::describeData() const
 ImageHeader ImageHeader::read(const std::string& path)
 {
   ImageHeader h;
-  const std::string name = lower(path.substr(path.find_last_of('/') + 1));
+  const std::string name = lower(std::filesystem::path(path).filename().string());
   if (endsWith(name, ".nii") || endsWith(name, ".nii.gz") || endsWith(name, ".hdr") || endsWith(name, ".img") ||
       endsWith(name, ".img.gz"))
     readNifti(path, h);

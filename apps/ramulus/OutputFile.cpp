@@ -7,25 +7,24 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 OutputFile::OutputFile(const std::string& finalPath) : m_final(finalPath)
 {
-  const std::size_t slash = finalPath.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
-  const std::string name = finalPath.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::filesystem::path temporary(finalPath);
+  const std::string name = temporary.filename().string();
   const std::string ext = ImageFile::extension(name);
   const std::string stem = name.substr(0, name.size() - ext.size());
-  m_temporary = folder + "." + stem + ".partial-" + std::to_string(::getpid()) + ext;
+  m_temporary = temporary.replace_filename("." + stem + ".partial-" + std::to_string(::getpid()) + ext).string();
   OutputSet::registerName(m_temporary, m_final);
 }
 
 OutputFile::~OutputFile()
 {
+  std::error_code error;
   if (!m_committed)
-    std::remove(m_temporary.c_str());
+    std::filesystem::remove(m_temporary, error);
   OutputSet::forgetName(m_temporary);
 }
 
@@ -35,7 +34,9 @@ void OutputFile::commit()
   if (size <= 0)
     throw WriteError(m_final, size < 0 ? std::string("it was not written") : std::string("it is empty"));
   CheckedFile::sync(m_temporary);
-  if (std::rename(m_temporary.c_str(), m_final.c_str()) != 0)
-    throw WriteError(m_final, errno);
+  std::error_code error;
+  std::filesystem::rename(m_temporary, m_final, error);
+  if (error)
+    throw WriteError(m_final, error.value());
   m_committed = true;
 }

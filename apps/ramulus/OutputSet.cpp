@@ -36,16 +36,13 @@ std::map<std::string, std::string>& names()
 
 std::string folderOf(const std::string& path)
 {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  const fs::path folder = fs::path(path).parent_path();
+  return folder.empty() ? "." : folder.string();
 }
 
 std::string nameOf(const std::string& path)
 {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return fs::path(path).filename().string();
 }
 
 std::string keyOf(const std::string& folder)
@@ -128,7 +125,8 @@ void releaseLock(const std::string& key)
   auto it = locks().find(key);
   if (it == locks().end() || --it->second.users > 0)
     return;
-  ::unlink(it->second.path.c_str());
+  std::error_code error;
+  fs::remove(it->second.path, error);
   ::close(it->second.fd);
   locks().erase(it);
 }
@@ -152,11 +150,12 @@ bool readManifest(const std::string& staging, std::vector<std::string>& files)
 // the key file (the last) last. Safe to repeat after an interruption.
 void rollForward(const std::string& folder, const std::string& staging, const std::vector<std::string>& files)
 {
+  std::error_code error;
   if (!files.empty())
   {
     const std::string stagedKey = FileSystem::join(staging, files.back());
     if (CheckedFile::sizeOf(stagedKey) >= 0)
-      ::unlink(FileSystem::join(folder, files.back()).c_str());
+      fs::remove(FileSystem::join(folder, files.back()), error);
     OutputSet::crashPoint("key-removed");
     for (std::size_t i = 0; i < files.size(); ++i)
     {
@@ -164,16 +163,17 @@ void rollForward(const std::string& folder, const std::string& staging, const st
       const std::string to = FileSystem::join(folder, files[i]);
       if (CheckedFile::sizeOf(from) < 0)
         continue; // moved before an interruption
-      if (std::rename(from.c_str(), to.c_str()) != 0)
-        throw UserError("cannot write '" + to + "': " + std::strerror(errno));
+      fs::rename(from, to, error);
+      if (error)
+        throw UserError("cannot write '" + to + "': " + error.message());
       if (i == 0)
         OutputSet::crashPoint("first-moved");
     }
   }
   syncFolder(folder);
   OutputSet::crashPoint("all-moved");
-  ::unlink(FileSystem::join(staging, ManifestName).c_str());
-  ::rmdir(staging.c_str());
+  fs::remove(FileSystem::join(staging, ManifestName), error);
+  fs::remove(staging, error); // the folder, now empty
   syncFolder(folder);
 }
 
@@ -276,10 +276,11 @@ OutputSet::Folder& OutputSet::folder(const std::string& path, bool create)
 
 void OutputSet::expectFolder(const std::string& path)
 {
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0)
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (fs::exists(status))
   {
-    if (!S_ISDIR(info.st_mode))
+    if (!fs::is_directory(status))
       throw UserError("'" + path + "' is a file, not a folder");
     folder(path, false);
     return;
@@ -288,9 +289,9 @@ void OutputSet::expectFolder(const std::string& path)
   fs::path parent = fs::absolute(path).lexically_normal();
   while (parent.has_parent_path() && parent != parent.parent_path() && !fs::exists(parent))
     parent = parent.parent_path();
-  std::error_code error;
   if (!fs::is_directory(parent, error))
     throw UserError("cannot create folder '" + path + "': '" + parent.string() + "' is a file");
+  // Permissions as they apply to this process (std::filesystem only lists the bits).
   if (::access(parent.c_str(), W_OK | X_OK) != 0)
     throw UserError("cannot create folder '" + path + "': " + std::strerror(errno));
   folder(path, false);
@@ -298,8 +299,8 @@ void OutputSet::expectFolder(const std::string& path)
 
 void OutputSet::expect(const std::string& finalPath, Kind kind)
 {
-  struct stat info;
-  if (::stat(finalPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+  std::error_code error;
+  if (fs::is_directory(finalPath, error))
     throw UserError("'" + finalPath + "' is a folder; the output needs a file name");
   if (kind == Kind::Image)
     ImageFile::checkWritable(finalPath);
@@ -312,8 +313,10 @@ std::string OutputSet::stage(const std::string& finalPath)
   if (f.staging.empty())
   {
     f.staging = FileSystem::join(f.path, StagingPrefix + std::to_string(::getpid()));
-    if (::mkdir(f.staging.c_str(), 0755) != 0 && errno != EEXIST)
-      throw UserError("cannot write into folder '" + f.path + "': " + std::strerror(errno));
+    std::error_code error;
+    fs::create_directory(f.staging, error);
+    if (error)
+      throw UserError("cannot write into folder '" + f.path + "': " + error.message());
   }
   const std::string name = nameOf(finalPath);
   for (const std::string& existing : f.files)

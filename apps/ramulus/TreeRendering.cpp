@@ -2,6 +2,8 @@
 
 #include "UserError.h"
 
+#include <OffscreenPicture.h>
+
 #include <vtkActor.h>
 #include <vtkCamera.h>
 #include <vtkCellArray.h>
@@ -13,7 +15,6 @@
 #include <vtkLookupTable.h>
 #include <vtkMatrix4x4.h>
 #include <vtkNew.h>
-#include <vtkPNGWriter.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -23,7 +24,6 @@
 #include <vtkRenderer.h>
 #include <vtkTubeFilter.h>
 #include <vtkUnsignedCharArray.h>
-#include <vtkWindowToImageFilter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -146,16 +146,6 @@ void TreeRendering::render(const FlatTree& tree, const std::vector<std::uint8_t>
   renderer->GetActiveCamera()->Azimuth(30);
   renderer->ResetCamera();
   renderer->GetActiveCamera()->Zoom(1.2);
-  window->Render();
-
-  vtkNew<vtkWindowToImageFilter> grab;
-  grab->SetInput(window);
-  grab->ReadFrontBufferOff();
-  grab->Update();
-  vtkNew<vtkPNGWriter> writer;
-  writer->SetFileName(pngPath.c_str());
-  writer->SetInputConnection(grab->GetOutputPort());
-  writer->Write();
-  if (writer->GetErrorCode() != 0)
+  if (!saveWindowAsPng(window, pngPath))
     throw UserError("cannot write '" + pngPath + "'");
 }

@@ -1,5 +1,6 @@
 #include "SurfaceBenchReport.h"
 
+#include <OffscreenPicture.h>
 #include <SurfaceBenchStatistics.h>
 
 #include <QProcess>
@@ -10,7 +11,6 @@
 #include <vtkCellArray.h>
 #include <vtkFloatArray.h>
 #include <vtkNew.h>
-#include <vtkPNGWriter.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyDataMapper.h>
@@ -21,42 +21,35 @@
 #include <vtkScalarBarActor.h>
 #include <vtkTextActor.h>
 #include <vtkTextProperty.h>
-#include <vtkWindowToImageFilter.h>
 #include <vtkXMLPolyDataWriter.h>
 #include <vtkXYPlotActor.h>
 #include <vtkActor2DCollection.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iomanip>
+#include <filesystem>
 #include <sstream>
-#include <sys/stat.h>
+#include <system_error>
 
 namespace surfacebench
 {
 namespace
 {
-bool makeDirectories(const std::string& path)
+// Creates the folder and its parents; false (and the reason) when it is not
+// a folder afterwards.
+bool makeDirectories(const std::string& path, std::string* why = nullptr)
 {
-  std::string partial;
-  std::stringstream steps(path);
-  std::string step;
-  if (!path.empty() && path[0] == '/')
-    partial = "/";
-  while (std::getline(steps, step, '/'))
-  {
-    if (step.empty())
-      continue;
-    partial += step + "/";
-    if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST)
-      return false;
-  }
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (!error && !std::filesystem::is_directory(path, error) && !error)
+    error = std::make_error_code(std::errc::not_a_directory);
+  if (error && why)
+    *why = error.message();
+  return !error;
 }
 
 // An X server for off-screen rendering when the process has no display:
@@ -125,20 +118,6 @@ private:
   std::string m_Error;
 };
 
-bool savePicture(vtkRenderWindow* window, const std::string& path)
-{
-  window->Render();
-  vtkNew<vtkWindowToImageFilter> grab;
-  grab->SetInput(window);
-  grab->ReadFrontBufferOff();
-  grab->Update();
-  vtkNew<vtkPNGWriter> writer;
-  writer->SetInputConnection(grab->GetOutputPort());
-  writer->SetFileName(path.c_str());
-  writer->Write();
-  return writer->GetErrorCode() == 0;
-}
-
 void styleText(vtkTextProperty* text, int size)
 {
   text->SetColor(0.1, 0.1, 0.1);
@@ -197,7 +176,7 @@ bool renderDistances(const DataSetReport& d, const std::string& title, vtkPolyDa
   const double shift = camera->GetParallelScale() * 1000.0 / 760.0 * 0.14;
   camera->SetFocalPoint(focal[0] + shift, focal[1], focal[2]);
   camera->SetPosition(position[0] + shift, position[1], position[2]);
-  return savePicture(window, path);
+  return saveWindowAsPng(window, path);
 }
 
 bool renderHistogram(const std::vector<float>& distances, double maximum, const std::string& title,
@@ -252,7 +231,7 @@ bool renderHistogram(const std::vector<float>& distances, double maximum, const 
   styleText(plot->GetAxisLabelTextProperty(), 12);
   plot->SetAdjustTitlePosition(1);
   renderer->AddActor2D(plot);
-  return savePicture(window, path);
+  return saveWindowAsPng(window, path);
 }
 
 bool writeCloud(vtkPolyData* cloud, const std::string& path)
@@ -367,10 +346,11 @@ ReportOutcome writeReport(const ValidationOutcome& outcome, const std::string& d
 {
   ReportOutcome result;
   result.page = dir + "/index.md";
-  if (!makeDirectories(dir))
+  std::string why;
+  if (!makeDirectories(dir, &why))
   {
     result.complete = false;
-    result.problems.push_back("the folder " + dir + " cannot be made: " + std::strerror(errno));
+    result.problems.push_back("the folder " + dir + " cannot be made: " + why);
     return result;
   }
   RenderDisplay display;

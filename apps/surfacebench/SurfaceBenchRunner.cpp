@@ -2,6 +2,8 @@
 
 #include "SurfaceBenchReport.h"
 
+#include <Progress.h>
+
 #include <SurfaceBenchValidation.h>
 #include <zeblog.h>
 #include <zorvDataStorage.h>
@@ -10,11 +12,12 @@
 #include <vtkSMPTools.h>
 
 #include <charconv>
+#include <filesystem>
 #include <iomanip>
 #include <ostream>
 #include <string>
 #include <sys/resource.h>
-#include <sys/stat.h>
+#include <system_error>
 #include <vector>
 
 namespace surfacebench
@@ -79,22 +82,8 @@ const char* const Help =
 
 bool isDirectory(const std::string& path)
 {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-void drawProgress(std::ostream& err, bool terminal, unsigned int done, unsigned int total)
-{
-  if (total == 0)
-    return;
-  const int width = 40;
-  const int filled = static_cast<int>(static_cast<unsigned long long>(done) * width / total);
-  if (terminal)
-    err << "\r";
-  err << "[" << std::string(filled, '#') << std::string(width - filled, ' ') << "] " << done << "/" << total;
-  if (!terminal || done == total)
-    err << "\n";
-  err.flush();
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
 }
 
 std::string readingText(const DataSetReport& d)
@@ -272,8 +261,7 @@ int runHeadless(int argc, const char* const* argv, std::ostream& out, std::ostre
 
   // Under an address-space limit (ulimit -v) VTK's threaded backend aborts
   // the process when it cannot start a worker thread; its parallel loops then
-  // run on the calling thread. (The run's own distance workers fall back to
-  // the calling thread by themselves.)
+  // run on the calling thread, the run's distance workers among them.
   rlimit addressSpace{};
   if (::getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY)
     vtkSMPTools::SetBackend("Sequential");
@@ -283,11 +271,10 @@ int runHeadless(int argc, const char* const* argv, std::ostream& out, std::ostre
     std::ostream& stream = message.level == 0 ? out : err;
     stream << zeblog::LevelName(message.level) << ": " << message.text << std::endl;
   });
+  Progress display(err, terminal);
   zorv::ProgressBar* progress = zorv::ProgressBar::GetInstance();
   const zorv::ProgressBar::Sink previousProgress =
-    progress->SetSink([&err, terminal](unsigned int done, unsigned int total) {
-      drawProgress(err, terminal, done, total);
-    });
+    progress->SetSink([&display](unsigned int done, unsigned int total) { display.count(done, total); });
 
   SurfaceBenchValidation validation(zorv::DataStorage::New(),
                                     [&err](const std::string& title, const std::string& text) {
@@ -301,9 +288,14 @@ int runHeadless(int argc, const char* const* argv, std::ostream& out, std::ostre
 
   if (!outcome.foundFolders)
   {
-    err << "surfacebench: " << inputs.referenceFolder << " holds no criterion folder (Stereo_SD_d_all, "
-        << "Stereo_SD_d_distance, Stereo_SD_d_angle, Stereo_SD_d_smoke, Stereo_SD_d_blood, Stereo_SD_d_complete)"
-        << std::endl;
+    err << "surfacebench: " << inputs.referenceFolder << " holds no criterion folder (";
+    const char* separator = "";
+    for (const std::string& name : SurfaceBenchValidation::criterionFolders())
+    {
+      err << separator << name;
+      separator = ", ";
+    }
+    err << ")" << std::endl;
     return 1;
   }
   printSummary(out, outcome);

@@ -20,11 +20,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -132,11 +134,7 @@ int main(int argc, char** argv)
     int k = 0;
     for (const surfacebench::XyzRecord& r : parsed.records)
     {
-      zorv::Image::IndexType index;
-      index[0] = static_cast<long>(r.u);
-      index[1] = static_cast<long>(r.v);
-      index[2] = 0;
-      if ((r.x == 0 && r.y == 0 && r.z == 0) || image->GetPixelValueByIndex(index) != 0)
+      if (!surfacebench::keepsRecord(image, r))
         continue;
       zorv::PointSet::PointType p;
       p[0] = r.x;
@@ -191,6 +189,7 @@ int main(int argc, char** argv)
   }
   if (!cloudCompare)
     std::cout << "(CloudCompare not found or disabled: no comparison)\n";
-  const std::string command = "rm -rf '" + dir + "'";
-  return std::system(command.c_str()) == 0 ? 0 : 1;
+  std::error_code error;
+  std::filesystem::remove_all(dir, error);
+  return error ? 1 : 0;
 }

@@ -32,13 +32,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -438,9 +439,8 @@ int main(int argc, char** argv)
   }
   if (dir != nullptr)
   {
-    for (const char* name : {"meta.txt", "tissue.u8", "samples.f32", "distances.f32"})
-      std::remove((std::string(dir) + "/" + name).c_str());
-    rmdir(dir);
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
   }
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <pybind11/stl.h>
 
+#include <Ramulus/model/Point3D.h>
+
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -10,8 +12,6 @@ namespace ramulus_python
 {
 namespace
 {
-constexpr std::size_t MaximumExtent = 32767; // voxel coordinates are 16-bit signed
-
 std::string shapeText(const py::array& array)
 {
   std::string text = "(";
@@ -122,9 +122,10 @@ Extent extentOf(const py::array& array, Axes axes, const char* what)
     e = {std::size_t(array.shape(0)), std::size_t(array.shape(1)), std::size_t(array.shape(2))};
   if (e.count() == 0)
     throw py::value_error(std::string(what) + " is empty (shape " + shapeText(array) + ")");
-  if (e.x > MaximumExtent || e.y > MaximumExtent || e.z > MaximumExtent)
+  if (e.x > MaximumVolumeExtent || e.y > MaximumVolumeExtent || e.z > MaximumVolumeExtent)
     throw py::value_error(std::string(what) + " has " + std::to_string(e.x) + " x " + std::to_string(e.y) + " x " +
-                          std::to_string(e.z) + " voxels; at most 32767 per axis are supported");
+                          std::to_string(e.z) + " voxels; at most " + std::to_string(MaximumVolumeExtent) +
+                          " per axis are supported");
   return e;
 }
 

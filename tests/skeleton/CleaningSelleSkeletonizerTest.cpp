@@ -2,8 +2,8 @@
 // does to the topology of generated shapes.
 
 #include "SkeletonTestSupport.h"
-#include "TopologyOracles.h"
 #include "VesselPhantom.h"
+#include "support/TopologyOracles.h"
 #include "skeleton/CleaningSelleSkeletonizer.h"
 #include "skeleton/OrderedBorderVoxelListProcessor.h"
 #include "skeleton/SelleSimplePointEvaluator.h"

@@ -2,8 +2,8 @@
 // passes, and topology properties on generated shapes.
 
 #include "SkeletonTestSupport.h"
-#include "TopologyOracles.h"
 #include "VesselPhantom.h"
+#include "support/TopologyOracles.h"
 #include "skeleton/SelleSimplePointEvaluator.h"
 #include "skeleton/SelleSkeletonizer.h"
 

@@ -2,7 +2,7 @@
 // their brute-force oracles.
 
 #include "SkeletonTestSupport.h"
-#include "TopologyOracles.h"
+#include "support/TopologyOracles.h"
 #include "skeleton/LobregtEulerCharacteristicEvaluator.h"
 #include "skeleton/Neighbourhood.h"
 #include "skeleton/RecursiveNeighbourhoodConnectionEvaluator.h"

@@ -4,6 +4,7 @@
 // many threads.
 
 #include "TerritoryTestTrees.h"
+#include "VesselPhantom.h"
 
 #include "territory/EntireVesselTreeSampler.h"
 #include "territory/ExactTerritorySearch.h"
@@ -250,8 +251,53 @@ TEST(ExactTerritorySearch, EqualsThePerVoxelSearchOnOddGeometry)
   expectSameAsPerVoxel("infinite origin", infinite, 0, stripes, grid);
 }
 
-#if __has_include("VesselPhantom.h")
-#include "VesselPhantom.h"
+TEST(ExactTerritorySearch, EqualsThePerVoxelSearchWithDenseAndVaryingSampleDensity)
+{
+  // Random polylines sampled far closer than the voxels in one corner of
+  // the volume, a few lone samples elsewhere; and a lattice of samples half
+  // a voxel apart, where every voxel has eight equidistant samples.
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<float> corner(0.0f, 14.0f), anywhere(0.0f, 37.0f), turn(-1.0f, 1.0f);
+  std::vector<VesselSpec> rows;
+  for (int v = 0; v < 12; ++v)
+  {
+    std::vector<Vector3<float>> points;
+    Vector3<float> p(corner(rng), corner(rng), corner(rng));
+    Vector3<float> direction(turn(rng), turn(rng), turn(rng));
+    for (int i = 0; i < 300; ++i)
+    {
+      points.push_back(p);
+      direction = Vector3<float>(direction.x + 0.2f * turn(rng), direction.y + 0.2f * turn(rng),
+                                 direction.z + 0.2f * turn(rng));
+      const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y +
+                                     direction.z * direction.z) + 1e-3f;
+      const float step = v % 3 == 0 ? 0.05f : 0.3f;
+      p = Vector3<float>(p.x + step * direction.x / length, p.y + step * direction.y / length,
+                         p.z + step * direction.z / length);
+    }
+    rows.push_back(vesselAt(v == 0 ? -1 : 0, 1 + v, points));
+  }
+  for (int i = 0; i < 6; ++i)
+    rows.push_back(vesselAt(0, 40 + i, {Vector3<float>(anywhere(rng), anywhere(rng), anywhere(rng))}));
+  const Geometry g{38, 33, 29};
+  const TissueFunction most = [](unsigned x, unsigned y, unsigned z) {
+    return static_cast<unsigned char>((x * 7 + y * 3 + z) % 4 == 0 ? 0 : 1);
+  };
+  expectSameAsPerVoxel("dense lines in a corner, lone samples elsewhere", g, 0, most, makeVesselTree(rows));
+
+  std::vector<Vector3<float>> lattice;
+  for (int z = 0; z < 12; ++z)
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 12; ++x)
+        lattice.push_back(Vector3<float>(4.25f + 0.5f * x, 3.25f + 0.5f * y, 5.25f + 0.5f * z));
+  std::vector<VesselSpec> latticeRows{vesselAt(-1, 1, {Vector3<float>(30, 20, 10)})};
+  for (std::size_t i = 0; i < lattice.size(); i += 36)
+    latticeRows.push_back(vesselAt(0, static_cast<int>(2 + i / 36),
+                                   std::vector<Vector3<float>>(lattice.begin() + static_cast<std::ptrdiff_t>(i),
+                                                               lattice.begin() + static_cast<std::ptrdiff_t>(i + 36))));
+  expectSameAsPerVoxel("a lattice half a voxel apart", Geometry{20, 18, 17}, 0, kAllTissue,
+                       makeVesselTree(latticeRows));
+}
 
 TEST(ExactTerritorySearch, EqualsThePerVoxelSearchOnPhantomTrees)
 {
@@ -287,7 +333,6 @@ TEST(ExactTerritorySearch, EqualsThePerVoxelSearchOnPhantomTrees)
     }
   }
 }
-#endif
 
 TEST(ExactTerritorySearch, ReportsRisingProgressUpToOne)
 {

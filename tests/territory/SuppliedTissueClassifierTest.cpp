@@ -3,6 +3,7 @@
 // refusals.
 
 #include "TerritoryTestTrees.h"
+#include "VesselPhantom.h"
 #include "support/ExceptionText.h"
 
 #include "territory/EntireVesselTreeSampler.h"
@@ -735,9 +736,6 @@ TEST(SuppliedTissueClassifier, UsesTheBackgroundOfTheLastConstructionForEveryCla
   EXPECT_EQ(voxel(first.getVesselIDVolume(), -1, 0, 0), 7);
 }
 
-#if __has_include("VesselPhantom.h")
-#include "VesselPhantom.h"
-
 TEST(SuppliedTissueClassifier, MatchesTheBruteForceAndCutsEverySubtreeOnPhantomTrees)
 {
   for (std::uint64_t seed : {1u, 2u, 3u})
@@ -795,4 +793,3 @@ TEST(SuppliedTissueClassifier, MatchesTheBruteForceAndCutsEverySubtreeOnPhantomT
     }
   }
 }
-#endif

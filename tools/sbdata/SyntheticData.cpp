@@ -9,12 +9,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <limits>
 #include <map>
 #include <sstream>
-#include <sys/stat.h>
+#include <system_error>
 
 namespace sbdata
 {
@@ -461,17 +462,9 @@ bool makeDirectories(const std::string& path)
 {
   if (path.empty())
     return false;
-  std::string partial;
-  std::size_t position = 0;
-  while (position != std::string::npos)
-  {
-    position = path.find('/', position + 1);
-    partial = path.substr(0, position);
-    if (!partial.empty())
-      ::mkdir(partial.c_str(), 0755);
-  }
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  return std::filesystem::is_directory(path, error);
 }
 
 namespace

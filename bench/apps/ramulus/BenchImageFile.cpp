@@ -18,15 +18,15 @@
 #include <itkImageFileReader.h>
 #include <itkImageFileWriter.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -46,8 +46,9 @@ double bestOf(int repeats, const std::function<void()>& work)
 
 long long sizeOf(const std::string& path)
 {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? -1 : static_cast<long long>(size);
 }
 
 using Image = itk::Image<unsigned char, 3>;

@@ -1,15 +1,17 @@
 #include "SurfaceBenchFiles.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace surfacebench
 {
@@ -25,27 +27,34 @@ std::string errorText(int code)
 
 std::string directoryOf(const std::string& path)
 {
-  const std::string::size_type slash = path.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
-  return path.substr(0, slash);
+  const fs::path directory = fs::path(path).parent_path();
+  return directory.empty() ? "." : directory.string();
 }
 
 std::string fileNameOf(const std::string& path)
 {
-  const std::string::size_type slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return fs::path(path).filename().string();
 }
 
-bool resolve(const std::string& path, std::string& resolved)
+// The path with every symbolic link resolved; false (and the reason) when it
+// does not exist or cannot be resolved.
+bool resolve(const std::string& path, std::string& resolved, std::string& error)
 {
-  char buffer[PATH_MAX];
-  if (!::realpath(path.c_str(), buffer))
+  std::error_code code;
+  const fs::path canonical = fs::canonical(path, code);
+  if (code)
+  {
+    error = code.message();
     return false;
-  resolved = buffer;
+  }
+  resolved = canonical.string();
   return true;
+}
+
+void removeFile(const std::string& path)
+{
+  std::error_code ignored;
+  fs::remove(path, ignored);
 }
 
 bool writeAll(int fd, const char* data, std::size_t size)
@@ -69,7 +78,7 @@ bool writeAll(int fd, const char* data, std::size_t size)
 // there is followed). Its name is returned in `temporary`.
 int createTemporary(const std::string& path, std::string& temporary)
 {
-  std::string pattern = directoryOf(path) + "/" + TemporaryPrefix + fileNameOf(path) + "-XXXXXX";
+  std::string pattern = (fs::path(directoryOf(path)) / (TemporaryPrefix + fileNameOf(path) + "-XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
@@ -81,10 +90,12 @@ int createTemporary(const std::string& path, std::string& temporary)
 // Replaces `path` by `temporary`; removes `temporary` when that fails.
 bool renameOver(const std::string& temporary, const std::string& path, std::string& error)
 {
-  if (::rename(temporary.c_str(), path.c_str()) == 0)
+  std::error_code code;
+  fs::rename(temporary, path, code);
+  if (!code)
     return true;
-  error = errorText(errno);
-  ::unlink(temporary.c_str());
+  error = code.message();
+  removeFile(temporary);
   return false;
 }
 
@@ -102,19 +113,16 @@ mode_t newFileMode()
 void removeLeftovers(const std::string& path)
 {
   const std::string prefix = std::string(TemporaryPrefix) + fileNameOf(path) + "-";
-  DIR* dir = ::opendir(directoryOf(path).c_str());
-  if (!dir)
-    return;
-  std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(dir))
+  std::error_code error;
+  std::vector<fs::path> stale;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directoryOf(path), error))
   {
-    const std::string name = entry->d_name;
+    const std::string name = entry.path().filename().string();
     if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-      stale.push_back(directoryOf(path) + "/" + name);
+      stale.push_back(entry.path());
   }
-  ::closedir(dir);
-  for (const std::string& file : stale)
-    ::unlink(file.c_str());
+  for (const fs::path& file : stale)
+    removeFile(file.string());
 }
 
 // The exclusive lock of a folder for the lifetime of the object.
@@ -164,26 +172,22 @@ private:
 
 bool isSafeWriteTarget(const std::string& folder, const std::string& path, std::string& error)
 {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) == 0)
+  // The entry itself, not what a link points to.
+  std::error_code code;
+  const fs::file_status entry = fs::symlink_status(path, code);
+  if (fs::is_symlink(entry))
   {
-    if (S_ISLNK(info.st_mode))
-    {
-      error = "it is a symbolic link";
-      return false;
-    }
-    if (S_ISDIR(info.st_mode))
-    {
-      error = "it is a directory";
-      return false;
-    }
-  }
-  std::string resolvedFolder, resolvedDirectory;
-  if (!resolve(folder, resolvedFolder) || !resolve(directoryOf(path), resolvedDirectory))
-  {
-    error = errorText(errno);
+    error = "it is a symbolic link";
     return false;
   }
+  if (fs::is_directory(entry))
+  {
+    error = "it is a directory";
+    return false;
+  }
+  std::string resolvedFolder, resolvedDirectory;
+  if (!resolve(folder, resolvedFolder, error) || !resolve(directoryOf(path), resolvedDirectory, error))
+    return false;
   if (resolvedDirectory != resolvedFolder &&
       resolvedDirectory.compare(0, resolvedFolder.size() + 1, resolvedFolder + "/") != 0)
   {
@@ -261,7 +265,7 @@ bool appendWhole(const std::string& folder, const std::string& path, const std::
   if (::close(out) != 0 || !written)
   {
     error = errorText(written ? errno : writeError);
-    ::unlink(temporary.c_str());
+    removeFile(temporary);
     return false;
   }
   if (!renameOver(temporary, path, error))
@@ -292,7 +296,7 @@ bool replaceWhole(const std::string& folder, const std::string& path,
   if (!prepared || !write(temporary))
   {
     error = "it cannot be written";
-    ::unlink(temporary.c_str());
+    removeFile(temporary);
     return false;
   }
   if (!renameOver(temporary, path, error))

@@ -1,5 +1,10 @@
 #include "SurfaceBenchValidation.h"
 
+// VTK's thread pool first: its TBB backend's headers declare a function named
+// like Qt's `emit` keyword macro.
+#include <vtkSMPThreadLocalObject.h>
+#include <vtkSMPTools.h>
+
 #include "SurfaceBenchFiles.h"
 #include "SurfaceBenchTriangleIndex.h"
 
@@ -31,8 +36,8 @@
 #include <memory>
 #include <limits>
 #include <new>
+#include <filesystem>
 #include <sstream>
-#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -71,28 +76,10 @@ QStringList subDirectories(const QDir& dir)
   return dir.entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::NoSort);
 }
 
-// Mask lookup under the documented convention: column u, row v from the
-// first stored row, first channel; truncated towards zero; outside = NaN.
-double maskValue(const zorv::Image* mask, float u, float v)
-{
-  if (!mask)
-    return std::nan("");
-  const double iu = std::trunc(static_cast<double>(u));
-  const double iv = std::trunc(static_cast<double>(v));
-  // Outside every image: keeps the conversion to an index well defined.
-  if (!(iu >= -1.0 && iu <= 2147483647.0 && iv >= -1.0 && iv <= 2147483647.0))
-    return std::nan("");
-  zorv::Image::IndexType index;
-  index[0] = static_cast<zorv::Image::IndexType::IndexValueType>(iu);
-  index[1] = static_cast<zorv::Image::IndexType::IndexValueType>(iv);
-  index[2] = 0;
-  return mask->GetPixelValueByIndex(index, 0);
-}
-
 bool isDirectoryPath(const std::string& path)
 {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
 }
 
 bool canOpen(const std::string& path)
@@ -126,10 +113,46 @@ SurfaceBenchValidation::SurfaceBenchValidation(zorv::DataStorage::Pointer storag
 {
 }
 
+const std::vector<std::string>& SurfaceBenchValidation::criterionFolders()
+{
+  static const std::vector<std::string> names{"Stereo_SD_d_all",   "Stereo_SD_d_distance", "Stereo_SD_d_angle",
+                                              "Stereo_SD_d_smoke", "Stereo_SD_d_blood",    "Stereo_SD_d_complete"};
+  return names;
+}
+
 bool SurfaceBenchValidation::isValidFolderName(const std::string& name)
 {
-  return name == "Stereo_SD_d_all" || name == "Stereo_SD_d_distance" || name == "Stereo_SD_d_angle" ||
-         name == "Stereo_SD_d_smoke" || name == "Stereo_SD_d_blood" || name == "Stereo_SD_d_complete";
+  const std::vector<std::string>& names = criterionFolders();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+namespace
+{
+// The mask pixel of (u, v) under the documented convention: column u, row v
+// from the first stored row, first channel; truncated towards zero; NaN
+// outside the image or without a mask.
+double maskValue(const zorv::Image* mask, float u, float v)
+{
+  if (!mask)
+    return std::nan("");
+  const double iu = std::trunc(static_cast<double>(u));
+  const double iv = std::trunc(static_cast<double>(v));
+  // Outside every image: keeps the conversion to an index well defined.
+  if (!(iu >= -1.0 && iu <= 2147483647.0 && iv >= -1.0 && iv <= 2147483647.0))
+    return std::nan("");
+  zorv::Image::IndexType index;
+  index[0] = static_cast<zorv::Image::IndexType::IndexValueType>(iu);
+  index[1] = static_cast<zorv::Image::IndexType::IndexValueType>(iv);
+  index[2] = 0;
+  return mask->GetPixelValueByIndex(index, 0);
+}
+} // namespace
+
+bool keepsRecord(const zorv::Image* mask, const XyzRecord& record)
+{
+  if (record.x == 0 && record.y == 0 && record.z == 0)
+    return false;
+  return maskValue(mask, record.u, record.v) == 0;
 }
 
 namespace
@@ -143,37 +166,23 @@ std::uint64_t mortonKey(std::uint32_t x, std::uint32_t y)
   return key;
 }
 
+using Coordinates = std::vector<std::array<double, 3>>;
 
-struct MortonEntry
+// The points of time step 0, in ascending id order; empty for null.
+Coordinates coordinatesOf(const zorv::PointSet* points)
 {
-  std::uint64_t key;
-  double p[3];
-};
-
-// True when the (x, y) projections do not all lie on one line. Such input
-// has no triangulation, and vtkDelaunay2D fails on it (reporting errors and
-// leaking its working memory), so it is not handed over.
-bool spansAnArea(const std::vector<MortonEntry>& entries)
-{
-  if (entries.size() < 3)
-    return false;
-  const double* a = entries[0].p;
-  std::size_t i = 1;
-  while (i < entries.size() && entries[i].p[0] == a[0] && entries[i].p[1] == a[1])
-    ++i;
-  if (i == entries.size())
-    return false;
-  const double* b = entries[i].p;
-  for (std::size_t k = i + 1; k < entries.size(); ++k)
-  {
-    const double* c = entries[k].p;
-    if ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) != 0)
-      return true;
-  }
-  return false;
+  Coordinates coordinates;
+  if (!points)
+    return coordinates;
+  coordinates.reserve(static_cast<std::size_t>(points->GetSize(0)));
+  for (const auto& point : points->GetPoints(0))
+    coordinates.push_back({point.second[0], point.second[1], point.second[2]});
+  return coordinates;
 }
-// Indices of the points sorted along a Morton curve over their x-y box.
-std::vector<std::size_t> mortonOrder(const std::vector<std::array<double, 3>>& points)
+
+// Indices of the points sorted along a Morton curve over their x-y box;
+// points of equal key keep their order.
+std::vector<std::size_t> mortonOrder(const Coordinates& points)
 {
   double bounds[4] = {0, 0, 0, 0};
   for (std::size_t i = 0; i < points.size(); ++i)
@@ -198,16 +207,36 @@ std::vector<std::size_t> mortonOrder(const std::vector<std::array<double, 3>>& p
     order[i] = keyed[i].second;
   return order;
 }
-} // namespace
 
-namespace
+// True when the (x, y) projections do not all lie on one line. Such input
+// has no triangulation, and vtkDelaunay2D fails on it (reporting errors and
+// leaking its working memory), so it is not handed over.
+bool spansAnArea(const Coordinates& points)
 {
+  if (points.size() < 3)
+    return false;
+  const std::array<double, 3>& a = points[0];
+  std::size_t i = 1;
+  while (i < points.size() && points[i][0] == a[0] && points[i][1] == a[1])
+    ++i;
+  if (i == points.size())
+    return false;
+  const std::array<double, 3>& b = points[i];
+  for (std::size_t k = i + 1; k < points.size(); ++k)
+  {
+    const std::array<double, 3>& c = points[k];
+    if ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) != 0)
+      return true;
+  }
+  return false;
+}
+
 // The queries of a point set in Morton order; empty when there is nothing
 // to measure.
 struct Queries
 {
   vtkPolyData* polyData = nullptr;
-  std::vector<std::array<double, 3>> points;
+  Coordinates points;
   std::vector<std::size_t> order;
 };
 
@@ -218,15 +247,13 @@ Queries prepareQueries(const zorv::Surface* surface, const zorv::PointSet* point
   if (!polyData || polyData->GetNumberOfCells() == 0 || !points || points->GetSize(0) == 0)
     return q;
   q.polyData = polyData;
-  q.points.reserve(static_cast<std::size_t>(points->GetSize(0)));
-  for (const auto& point : points->GetPoints(0))
-    q.points.push_back({point.second[0], point.second[1], point.second[2]});
+  q.points = coordinatesOf(points);
   // Neighbouring queries one after another (Morton order in x-y) keep the
   // search structure's cells in the cache; results go back to their own
   // places.
   q.order = mortonOrder(q.points);
-  // The cell structure is made here, once: afterwards reading cells into a
-  // worker's own vtkGenericCell is thread-safe.
+  // The cell structure and the bounds are made here, once: afterwards
+  // reading cells into a worker's own vtkGenericCell is thread-safe.
   q.polyData->BuildCells();
   double bounds[6];
   q.polyData->GetBounds(bounds);
@@ -243,31 +270,25 @@ unsigned int workerCount(unsigned int threads, std::size_t queries, std::size_t 
   return static_cast<unsigned int>(std::min<std::size_t>(std::max(1U, threads), queries));
 }
 
-// Runs measure(0) .. measure(threads - 1), on worker threads where they can
-// be started (else on the calling thread); all have finished on return.
-template <typename Measure>
-void runWorkers(unsigned int threads, const Measure& measure)
+// Runs measure(begin, end) over the positions [0, count) of the Morton
+// order in `workers` slices of equal size, one slice a task on VTK's thread
+// pool (under its sequential backend all on the calling thread). All slices
+// have finished on return.
+template <typename Functor>
+void forEachSlice(std::size_t count, unsigned int workers, Functor& measure)
 {
-  if (threads == 1)
+  struct Slices
   {
-    measure(0);
-    return;
-  }
-  std::vector<std::thread> running;
-  for (unsigned int w = 1; w < threads; ++w)
-  {
-    try
+    std::size_t count;
+    std::size_t workers;
+    Functor& measure;
+    void operator()(vtkIdType first, vtkIdType last)
     {
-      running.emplace_back(measure, w);
+      for (auto w = static_cast<std::size_t>(first); w < static_cast<std::size_t>(last); ++w)
+        measure(static_cast<vtkIdType>(count * w / workers), static_cast<vtkIdType>(count * (w + 1) / workers));
     }
-    catch (const std::system_error&)
-    {
-      measure(w);
-    }
-  }
-  measure(0);
-  for (std::thread& thread : running)
-    thread.join();
+  } slices{count, workers, measure};
+  vtkSMPTools::For(0, static_cast<vtkIdType>(workers), 1, slices);
 }
 } // namespace
 
@@ -281,27 +302,31 @@ std::vector<double> squaredDistancesWithCellLocators(const zorv::Surface* surfac
   // About 20000 queries per worker at least: below that a worker costs more
   // (locator build) than it saves.
   threads = workerCount(threads, q.points.size(), 20000);
-  // vtkCellLocator queries are not thread-safe: every worker builds and
+  // vtkCellLocator queries are not thread-safe: every thread builds and
   // queries a locator of its own over the shared polygon data.
-  runWorkers(threads, [&q, &squared, threads](unsigned int w) {
-    const std::size_t begin = q.points.size() * w / threads;
-    const std::size_t end = q.points.size() * (w + 1) / threads;
-    vtkNew<vtkCellLocator> locator;
-    locator->SetDataSet(q.polyData);
-    locator->CacheCellBoundsOn();
-    locator->BuildLocator();
-    vtkNew<vtkGenericCell> cell;
-    for (std::size_t i = begin; i < end; ++i)
+  vtkSMPThreadLocalObject<vtkCellLocator> locators;
+  vtkSMPThreadLocalObject<vtkGenericCell> cells;
+  auto measure = [&q, &squared, &locators, &cells](vtkIdType begin, vtkIdType end) {
+    vtkCellLocator* locator = locators.Local();
+    if (!locator->GetDataSet())
+    {
+      locator->SetDataSet(q.polyData);
+      locator->CacheCellBoundsOn();
+      locator->BuildLocator();
+    }
+    vtkGenericCell* cell = cells.Local();
+    for (vtkIdType i = begin; i < end; ++i)
     {
       double closest[3];
       vtkIdType cellId = -1;
       int subId = 0;
       double dist2 = 0;
-      const std::size_t n = q.order[i];
+      const std::size_t n = q.order[static_cast<std::size_t>(i)];
       locator->FindClosestPoint(q.points[n].data(), closest, cell, cellId, subId, dist2);
       squared[n] = dist2;
     }
-  });
+  };
+  forEachSlice(q.points.size(), threads, measure);
   return squared;
 }
 
@@ -317,49 +342,33 @@ std::vector<double> squaredDistancesToSurface(const zorv::Surface* surface, cons
   std::vector<double> squared(q.points.size(), 0.0);
   // One shared index: a worker costs only its scratch memory.
   threads = workerCount(threads, q.points.size(), 2000);
-  runWorkers(threads, [&q, &squared, &index, threads](unsigned int w) {
-    const std::size_t begin = q.points.size() * w / threads;
-    const std::size_t end = q.points.size() * (w + 1) / threads;
+  auto measure = [&q, &squared, &index](vtkIdType begin, vtkIdType end) {
     TriangleIndex::Scratch scratch(*index);
-    for (std::size_t i = begin; i < end; ++i)
+    for (vtkIdType i = begin; i < end; ++i)
     {
-      const std::size_t n = q.order[i];
+      const std::size_t n = q.order[static_cast<std::size_t>(i)];
       squared[n] = index->squaredDistance(q.points[n].data(), scratch);
     }
-  });
+  };
+  forEachSlice(q.points.size(), threads, measure);
   return squared;
 }
 
 zorv::Surface::Pointer triangulateReconstruction(const zorv::PointSet* points)
 {
-  using Entry = MortonEntry;
-  std::vector<Entry> entries;
-  if (points)
-  {
-    const zorv::BaseGeometry::Pointer geometry = points->GetGeometry(0);
-    double bounds[6];
-    geometry->GetBounds(bounds);
-    const double scale = (1U << 21) - 1;
-    const double sx = bounds[1] > bounds[0] ? scale / (bounds[1] - bounds[0]) : 0;
-    const double sy = bounds[3] > bounds[2] ? scale / (bounds[3] - bounds[2]) : 0;
-    entries.reserve(static_cast<std::size_t>(points->GetSize(0)));
-    for (const auto& point : points->GetPoints(0))
-    {
-      const auto x = static_cast<std::uint32_t>((point.second[0] - bounds[0]) * sx);
-      const auto y = static_cast<std::uint32_t>((point.second[1] - bounds[2]) * sy);
-      entries.push_back(Entry{mortonKey(x, y), {point.second[0], point.second[1], point.second[2]}});
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  }
+  const Coordinates unordered = coordinatesOf(points);
+  Coordinates ordered;
+  ordered.reserve(unordered.size());
+  for (std::size_t i : mortonOrder(unordered))
+    ordered.push_back(unordered[i]);
   vtkNew<vtkPoints> vtkpoints;
   vtkpoints->SetDataTypeToDouble();
-  for (const Entry& entry : entries)
-    vtkpoints->InsertNextPoint(entry.p);
+  for (const std::array<double, 3>& p : ordered)
+    vtkpoints->InsertNextPoint(p.data());
   vtkNew<vtkPolyData> cloud;
   cloud->SetPoints(vtkpoints);
   vtkSmartPointer<vtkPolyData> triangles = vtkSmartPointer<vtkPolyData>::New();
-  if (spansAnArea(entries))
+  if (spansAnArea(ordered))
   {
     vtkNew<vtkDelaunay2D> delaunay;
     delaunay->SetInputData(cloud);
@@ -605,9 +614,7 @@ bool SurfaceBenchValidation::processDataSet(const std::string& base, const Valid
   {
     std::ifstream xyz(xyzPath, std::ios::binary);
     report.reading = readXyz(xyz, [&](const XyzRecord& r) {
-      if (r.x == 0 && r.y == 0 && r.z == 0)
-        return true;
-      if (maskValue(mask, r.u, r.v) != 0)
+      if (!keepsRecord(mask, r))
         return true;
       if (static_cast<std::uint64_t>(k) >= inputs.maxPoints || k == std::numeric_limits<int>::max())
       {

@@ -46,15 +46,16 @@
 // thread (the GUI thread in the workbench) and calls the warning sink, the
 // log and the toolkit there; the warning sink may block (a modal message
 // box). Only the distance measurement of a large reconstruction fans out to
-// worker threads, which read the shared search structure and write nothing
-// but their own scratch memory and result slots, and are joined before it
-// returns.
+// worker threads (VTK's thread pool, vtkSMPTools), which read the shared
+// search structure and write nothing but their own scratch memory and result
+// slots, and have all finished before it returns.
 
 #include "SurfaceBenchInput.h"
 #include "SurfaceBenchStatistics.h"
 
 #include <zorvDataNode.h>
 #include <zorvDataStorage.h>
+#include <zorvImage.h>
 #include <zorvPointSet.h>
 #include <zorvProgressBar.h>
 #include <zorvRenderingManager.h>
@@ -169,7 +170,9 @@ public:
   /// The view's slot checkCover calls this.
   static float checkCover(zorv::PointSet::Pointer CT_decimated, zorv::PointSet::Pointer reconstr_pointset);
 
-  /// True for exactly the six criterion folder names (case-sensitive).
+  /// The six criterion folder names, in the order messages list them.
+  static const std::vector<std::string>& criterionFolders();
+  /// True for exactly the criterion folder names (case-sensitive).
   static bool isValidFolderName(const std::string& name);
 
 private:
@@ -190,6 +193,11 @@ private:
 // ---- Building blocks of the run (exposed for tests and fuzzing) ----
 
 // mapping.csv entries, data-set names and .xyz records: SurfaceBenchInput.h.
+
+/// The run's point filter: true when a .xyz record is kept, i.e. its point
+/// is not (0, 0, 0) and its mask pixel (see the conventions above) is 0. A
+/// null mask, or a pixel outside the mask image, keeps nothing.
+bool keepsRecord(const zorv::Image* mask, const XyzRecord& record);
 
 /// Squared distance of every point of `points` (time step 0, ascending ids)
 /// to the closest point on any cell of the surface's polygon data (time step

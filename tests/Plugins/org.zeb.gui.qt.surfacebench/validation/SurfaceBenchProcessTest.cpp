@@ -9,8 +9,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -59,11 +59,9 @@ protected:
 
   bool leftovers(const std::string& F) const
   {
-    DIR* dir = ::opendir((reference() + "/" + F).c_str());
     bool found = false;
-    while (const dirent* entry = ::readdir(dir))
-      found = found || std::string(entry->d_name).rfind(".sbwrite-", 0) == 0;
-    ::closedir(dir);
+    for (const auto& entry : std::filesystem::directory_iterator(reference() + "/" + F))
+      found = found || entry.path().filename().string().rfind(".sbwrite-", 0) == 0;
     return found;
   }
 
@@ -261,7 +259,5 @@ TEST(PngLimits, AMaskIsHeldAtItsPixelSizeAndAnOversizedOneIsRefusedBeforeDecodin
   ASSERT_TRUE(sbdata::writeZeroPng(dir + "/bomb.png", 24000, 24000));
   EXPECT_FALSE(zorv::ReadPngImage(dir + "/bomb.png", &error));
   EXPECT_EQ(error, "24000 x 24000 pixels (1 channel(s) of 8 bits) exceed the size limit of 512 MiB");
-  ::unlink((dir + "/big.png").c_str());
-  ::unlink((dir + "/bomb.png").c_str());
-  ::rmdir(dir.c_str());
+  std::filesystem::remove_all(dir);
 }

@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -60,8 +62,9 @@ protected:
   {
     zeblog::SetSink(previousSink);
     zorv::ProgressBar::GetInstance()->Reset();
-    const std::string command = "rm -rf '" + root + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+    EXPECT_FALSE(error) << error.message();
   }
 
   surfacebench::ValidationOutcome run(const std::string& reference, const std::string& reconstruction = "",

@@ -2,8 +2,8 @@
 // drawn volume the way it says, records what it did, and leaves the trees
 // (the ground truth) as they are.
 
-#include "TopologyOracles.h"
 #include "VesselPhantom.h"
+#include "support/TopologyOracles.h"
 
 #include <gtest/gtest.h>
 

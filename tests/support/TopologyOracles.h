@@ -1,5 +1,5 @@
-#ifndef RAMULUS_TESTS_SKELETON_TOPOLOGYORACLES_H
-#define RAMULUS_TESTS_SKELETON_TOPOLOGYORACLES_H
+#ifndef RAMULUS_TESTS_SUPPORT_TOPOLOGYORACLES_H
+#define RAMULUS_TESTS_SUPPORT_TOPOLOGYORACLES_H
 
 // Brute-force topology of a binary volume (non-zero = object), as oracles for
 // the thinning tests. Volumes are x fastest: index (ny * z + y) * nx + x.

@@ -1,5 +1,6 @@
-// The shell tests run widgets without a display (Qt's offscreen platform);
-// the real window is tested by test_surfacebench_window under Xvfb.
+// main() of the test programs that run widgets without a display (Qt's
+// minimal platform): the plug-in shell tests and the workbench host's tests.
+// The real window is tested by test_surfacebench_window under Xvfb.
 
 #include <QVTKOpenGLNativeWidget.h>
 

@@ -1,8 +1,8 @@
 // The synthetic vessel phantom generator (tools/phantom): determinism, the
 // ground truth against the drawn volume, and the hand-made shapes.
 
-#include "TopologyOracles.h"
 #include "VesselPhantom.h"
+#include "support/TopologyOracles.h"
 
 #include <gtest/gtest.h>
 

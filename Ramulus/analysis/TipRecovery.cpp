@@ -1,0 +1,377 @@
+#include "analysis/TipRecovery.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <queue>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace ramulus
+{
+namespace analysis
+{
+namespace
+{
+const std::uint16_t Unreached = 0xffff;
+const std::uint16_t Farthest = 0xfffe;
+// A path's end cap: where walking back from its tip the distance map climbs
+// at least this fast (mm per mm of the way; 1 in a round cap, 0 in a tube).
+const double CapSlope = 0.5;
+// The least margin in radii of the vessel at the skeleton voxel.
+const double RadiusShare = 0.35;
+// A continued end keeps within 60 degrees of the skeleton's direction.
+const double EndCosine = 0.5;
+// A lost side branch is at least SideRadii radii of the vessel it leaves
+// (as spur removal asks by default) and SideMargin margins long, and has at
+// least SideVoxels voxels.
+const double SideRadii = 2.0;
+const double SideMargin = 0.5;
+const std::size_t SideVoxels = 3;
+// Distance units per smallest voxel size.
+const double UnitsPerVoxel = 10.0;
+
+struct Neighbourhood
+{
+  std::array<long, 26> dx, dy, dz;
+  std::array<std::uint16_t, 26> weight;
+  std::uint16_t largest = 0;
+};
+
+class Recovery
+{
+public:
+  Recovery(const Grid& box, const std::vector<bool>& bits, const std::vector<float>& distance2)
+    : box(box), bits(bits), distance2(distance2), g(box.voxelCount(), Unreached)
+  {
+    smallest = std::min(box.spacing[0], std::min(box.spacing[1], box.spacing[2]));
+    unit = smallest / UnitsPerVoxel;
+    int k = 0;
+    for (long z = -1; z <= 1; ++z)
+      for (long y = -1; y <= 1; ++y)
+        for (long x = -1; x <= 1; ++x)
+        {
+          if (!x && !y && !z)
+            continue;
+          const double length = std::sqrt(double(x * x) * box.spacing[0] * box.spacing[0] +
+                                          double(y * y) * box.spacing[1] * box.spacing[1] +
+                                          double(z * z) * box.spacing[2] * box.spacing[2]);
+          n.dx[k] = x;
+          n.dy[k] = y;
+          n.dz[k] = z;
+          n.weight[k] = static_cast<std::uint16_t>(std::max(1.0, std::round(length / unit)));
+          n.largest = std::max(n.largest, n.weight[k]);
+          ++k;
+        }
+  }
+
+  // Calls f(neighbour index, step weight) for every in-box 26-neighbour of i
+  // that is a vessel voxel.
+  template <typename F> void forNeighbours(std::size_t i, F f) const
+  {
+    const long x = long(i % box.size[0]), y = long((i / box.size[0]) % box.size[1]),
+               z = long(i / (box.size[0] * box.size[1]));
+    for (int k = 0; k < 26; ++k)
+    {
+      const long a = x + n.dx[k], b = y + n.dy[k], c = z + n.dz[k];
+      if (a < 0 || b < 0 || c < 0 || a >= long(box.size[0]) || b >= long(box.size[1]) || c >= long(box.size[2]))
+        continue;
+      const std::size_t j = box.index(std::size_t(a), std::size_t(b), std::size_t(c));
+      if (bits[j])
+        f(j, n.weight[k]);
+    }
+  }
+
+  // Dial's algorithm from the given voxels (set to 0): lowers G wherever a
+  // shorter way from them exists.
+  void spread(const std::vector<std::size_t>& seeds)
+  {
+    std::vector<std::vector<std::size_t>> buckets(std::size_t(n.largest) + 1);
+    std::size_t pending = 0;
+    for (std::size_t s : seeds)
+    {
+      g[s] = 0;
+      buckets[0].push_back(s);
+      ++pending;
+    }
+    for (std::size_t current = 0; pending > 0; ++current)
+    {
+      std::vector<std::size_t>& bucket = buckets[current % buckets.size()];
+      while (!bucket.empty())
+      {
+        const std::size_t v = bucket.back();
+        bucket.pop_back();
+        --pending;
+        if (g[v] != current)
+          continue; // lowered after it was queued
+        forNeighbours(v, [&](std::size_t u, std::uint16_t w) {
+          const std::size_t d = std::min<std::size_t>(current + w, Farthest);
+          if (d < g[u])
+          {
+            g[u] = static_cast<std::uint16_t>(d);
+            buckets[d % buckets.size()].push_back(u);
+            ++pending;
+          }
+        });
+      }
+    }
+  }
+
+  // The way back from v to G = 0: v first, the skeleton voxel last.
+  std::vector<std::size_t> wayBack(std::size_t v) const
+  {
+    std::vector<std::size_t> way{v};
+    while (g[way.back()] > 0)
+    {
+      const std::size_t at = way.back();
+      std::size_t best = at;
+      forNeighbours(at, [&](std::size_t u, std::uint16_t w) {
+        if (g[u] != Unreached && std::size_t(g[u]) + w == g[at] && (best == at || g[u] < g[best]))
+          best = u;
+      });
+      if (best == at)
+        break; // G capped at Farthest: no exact way back
+      way.push_back(best);
+    }
+    return way;
+  }
+
+  double radius(std::size_t i) const { return std::sqrt(double(distance2[i])); }
+
+  // The distance-map radius as the elements get it: the 3 x 3 x 3 maximum.
+  double ridge(std::size_t i) const
+  {
+    float r2 = distance2[i];
+    const long x = long(i % box.size[0]), y = long((i / box.size[0]) % box.size[1]),
+               z = long(i / (box.size[0] * box.size[1]));
+    for (int k = 0; k < 26; ++k)
+    {
+      const long a = x + n.dx[k], b = y + n.dy[k], c = z + n.dz[k];
+      if (a >= 0 && b >= 0 && c >= 0 && a < long(box.size[0]) && b < long(box.size[1]) && c < long(box.size[2]))
+        r2 = std::max(r2, distance2[box.index(std::size_t(a), std::size_t(b), std::size_t(c))]);
+    }
+    return std::sqrt(double(r2));
+  }
+
+  // How far beyond the surface at its skeleton voxel v lies (mm); the way
+  // back is left in `way`.
+  double reach(std::size_t v, std::vector<std::size_t>& way) const
+  {
+    way = wayBack(v);
+    if (g[way.back()] != 0 || inherited.count(way.back()) || cut.count(way.back()))
+      return -1.0; // no exact way back, or a recovered path or the box's border is nearest
+    return double(g[v]) * unit - (level(way.back()) - 0.5 * smallest);
+  }
+
+  // The radius a skeleton voxel's reach is judged by: its ridge, and for a
+  // recovered voxel that of the skeleton voxel its path started from (near
+  // its tip a path's own radius is small, and the surface beside it would
+  // seem a tip).
+  double level(std::size_t s) const
+  {
+    auto i = inherited.find(s);
+    return i != inherited.end() ? i->second : ridge(s);
+  }
+
+  // The margin a reach from skeleton voxel s must exceed: the given one, or
+  // a share of the vessel's radius where that is more. Geodesic ways on the
+  // grid are up to 8 % longer than straight ones, and a skeleton runs up to
+  // a voxel off the axis, so the far wall of a thick vessel seems to reach
+  // beyond its surface by a share of its radius.
+  double margin(std::size_t s, double given) const { return std::max(given, RadiusShare * level(s)); }
+
+  bool isSkeleton(std::size_t i) const { return g[i] == 0 && !inherited.count(i) && !cut.count(i); }
+
+  // A skeleton voxel with one skeleton neighbour (recovered voxels aside).
+  bool isEnd(std::size_t s) const
+  {
+    int count = 0;
+    forNeighbours(s, [&](std::size_t u, std::uint16_t) { count += isSkeleton(u); });
+    return count == 1;
+  }
+
+  // Millimetres from voxel a to voxel b.
+  std::array<double, 3> offset(std::size_t a, std::size_t b) const
+  {
+    const std::size_t nx = box.size[0], ny = box.size[1];
+    return {{(double(b % nx) - double(a % nx)) * box.spacing[0],
+             (double((b / nx) % ny) - double((a / nx) % ny)) * box.spacing[1],
+             (double(b / (nx * ny)) - double(a / (nx * ny))) * box.spacing[2]}};
+  }
+
+  // The direction of the skeleton line at end voxel s: from the voxel up to
+  // three steps back along it to s.
+  std::array<double, 3> endDirection(std::size_t s) const
+  {
+    std::size_t previous = s, current = s;
+    for (int step = 0; step < 3; ++step)
+    {
+      std::size_t next = current, count = 0;
+      forNeighbours(current, [&](std::size_t u, std::uint16_t) {
+        if (isSkeleton(u) && u != previous)
+        {
+          next = u;
+          ++count;
+        }
+      });
+      if (count != 1)
+        break;
+      previous = current;
+      current = next;
+    }
+    return offset(current, s);
+  }
+
+  bool isPeak(std::size_t v) const
+  {
+    bool peak = true;
+    forNeighbours(v, [&](std::size_t u, std::uint16_t) { peak = peak && (g[u] == Unreached || g[u] <= g[v]); });
+    return peak;
+  }
+
+  const Grid& box;
+  const std::vector<bool>& bits;
+  const std::vector<float>& distance2;
+  std::vector<std::uint16_t> g;
+  std::unordered_map<std::size_t, double> inherited; // recovered voxel -> level
+  std::unordered_set<std::size_t> cut;               // vessel voxels on the box's border
+  Neighbourhood n;
+  double smallest = 1.0, unit = 0.1;
+};
+}
+
+std::vector<TipPath> recoverTips(const Grid& box, const std::vector<bool>& bits, const std::vector<float>& distance2,
+                                 const std::vector<std::size_t>& skeleton, double margin)
+{
+  std::vector<TipPath> paths;
+  if (skeleton.empty())
+    return paths;
+  Recovery r(box, bits, distance2);
+  // Vessel voxels on the box's border (the image's, where it cuts a vessel)
+  // are sources too: the vessel goes on beyond them, so nothing near them is
+  // an end. Paths never start there.
+  std::vector<std::size_t> sources(skeleton);
+  const std::unordered_set<std::size_t> onSkeleton(skeleton.begin(), skeleton.end());
+  const std::size_t nx = box.size[0], ny = box.size[1], nz = box.size[2];
+  for (std::size_t z = 0; z < nz; ++z)
+    for (std::size_t y = 0; y < ny; ++y)
+    {
+      const bool face = z == 0 || y == 0 || z + 1 == nz || y + 1 == ny;
+      for (std::size_t x = 0; x < nx; x += face || x + 1 == nx ? 1 : nx - 1)
+      {
+        const std::size_t i = box.index(x, y, z);
+        if (bits[i] && !onSkeleton.count(i) && r.cut.insert(i).second)
+          sources.push_back(i);
+      }
+    }
+  r.spread(sources);
+
+  std::priority_queue<std::pair<double, std::size_t>> tips;
+  std::vector<std::size_t> way;
+  const double smallestReach = margin;
+  for (std::size_t v = 0; v < bits.size(); ++v)
+  {
+    if (!bits[v] || r.g[v] == Unreached || r.g[v] == 0 || double(r.g[v]) * r.unit <= smallestReach ||
+        !r.isPeak(v))
+      continue;
+    const double reach = r.reach(v, way);
+    if (reach > r.margin(way.back(), margin))
+      tips.emplace(reach, v);
+  }
+
+  const double h = 0.5 * r.smallest;
+  while (!tips.empty())
+  {
+    const std::pair<double, std::size_t> top = tips.top();
+    tips.pop();
+    const std::size_t tip = top.second;
+    const double reach = r.reach(tip, way);
+    if (reach < top.first - 1e-9)
+    {
+      if (reach > r.margin(way.back(), margin))
+        tips.emplace(reach, tip); // brought nearer by a path taken since
+      continue;
+    }
+    // way: tip ... skeleton voxel. The path from the skeleton side, less the
+    // skeleton voxel.
+    std::vector<std::size_t> path(way.rbegin() + 1, way.rend());
+    // End cap, twice. (a) From the skeleton side, the path ends at its first
+    // voxel p whose remaining way to the tip, l(p), is within its radius:
+    // l(p) <= D(p) - D(tip) + h; in a round cap l = D - D(tip) up to the
+    // grid, before it l grows while D stays, and a way out sideways to the
+    // surface is within the radius from its start. (b) Walking back from
+    // that end, the distance map climbs about as fast as the way in a cap
+    // and stays level in the tube: the path ends where it climbed slower
+    // than CapSlope over the last two steps (a way up the slope of a flat
+    // end, where the image border cuts a vessel, climbs all the way).
+    const double tipRadius = r.radius(tip);
+    std::size_t end = path.size() - 1;
+    for (std::size_t k = 0; k < path.size(); ++k)
+      if (double(r.g[tip] - r.g[path[k]]) * r.unit <= r.radius(path[k]) - tipRadius + h)
+      {
+        end = k;
+        break;
+      }
+    while (end > 0)
+    {
+      const std::size_t back = end >= 2 ? end - 2 : 0;
+      const double climb = r.radius(path[back]) - r.radius(path[end]);
+      const double walked = double(r.g[path[end]] - r.g[path[back]]) * r.unit;
+      if (climb < CapSlope * walked)
+        break;
+      --end;
+    }
+    if (end == 0)
+      continue; // nothing of it beyond the skeleton's own voxels
+    // What is left must lie beyond the surface around its skeleton voxel (a
+    // lost branch) or as deep in the vessel as that voxel (a lost end along
+    // the axis); a way out sideways, cut short, does neither.
+    const double level = r.level(way.back());
+    if (double(r.g[path[end]]) * r.unit <= level - h && r.radius(path[end]) < level - h)
+      continue;
+    // An end continued must keep roughly to the skeleton's direction there (a
+    // flat vessel's edge beside it is no end), and a lost side branch must be
+    // long enough to stay as a branch (shorter ones are spurs).
+    const std::size_t s0 = way.back();
+    if (r.isEnd(s0))
+    {
+      const std::array<double, 3> along = r.endDirection(s0), out = r.offset(s0, path[end]);
+      const double dot = along[0] * out[0] + along[1] * out[1] + along[2] * out[2];
+      const double norms = std::sqrt((along[0] * along[0] + along[1] * along[1] + along[2] * along[2]) *
+                                     (out[0] * out[0] + out[1] * out[1] + out[2] * out[2]));
+      if (!(dot >= EndCosine * norms))
+        continue;
+    }
+    else if (double(r.g[path[end]]) * r.unit < SideRadii * level + SideMargin * margin || end + 1 < SideVoxels)
+      continue;
+    // Start: the last voxel that touches the skeleton.
+    std::size_t start = 0;
+    for (std::size_t k = 0; k <= end; ++k)
+    {
+      bool touches = false;
+      r.forNeighbours(path[k], [&](std::size_t u, std::uint16_t) { touches = touches || (r.g[u] == 0 && !r.cut.count(u)); });
+      if (touches)
+        start = k;
+    }
+    TipPath p;
+    std::uint16_t nearest = Unreached;
+    r.forNeighbours(path[start], [&](std::size_t u, std::uint16_t w) {
+      if (r.g[u] == 0 && !r.cut.count(u) && w < nearest)
+      {
+        nearest = w;
+        p.attachment = u;
+      }
+    });
+    p.voxels.assign(path.begin() + std::ptrdiff_t(start), path.begin() + std::ptrdiff_t(end) + 1);
+    const double inheritedLevel = r.level(way.back());
+    for (std::size_t q : p.voxels)
+      r.inherited[q] = inheritedLevel;
+    r.spread(p.voxels);
+    paths.push_back(std::move(p));
+  }
+  return paths;
+}
+}
+}
