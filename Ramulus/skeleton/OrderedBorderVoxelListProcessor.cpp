@@ -1,6 +1,7 @@
 #include "skeleton/OrderedBorderVoxelListProcessor.h"
 
 #include "skeleton/Neighbourhood.h"
+#include "skeleton/ObjectBricks.h"
 #include "skeleton/SelleBorderTypeEvaluator.h"
 #include "skeleton/SelleSimplePointEvaluator.h"
 
@@ -324,6 +325,11 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
   maskLimitX = int(volume->getSizeX()) - 1;
   maskLimitY = int(volume->getSizeY()) - 1;
   maskLimitZ = int(volume->getSizeZ()) - 1;
+  // The object masks come from a bit copy of the volume loaded in this call
+  // (see ObjectBricks); the heavy mask, needed only for the key of a simple
+  // voxel, from the bytes.
+  const bool useBricks = bricks.begin(maskData, int(volume->getSizeX()), int(volume->getSizeY()),
+                                      int(volume->getSizeZ()));
   for (;;)
   {
     std::int32_t passDeleted = 0;
@@ -334,9 +340,20 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
         return;
       }
       std::uint32_t objects, heavy;
-      masksOf(p, objects, heavy);
+      if (useBricks)
+      {
+        bricks.ensure(p->x, p->y, p->z);
+        objects = bricks.mask(p->x, p->y, p->z);
+      }
+      else
+        masksOf(p, objects, heavy);
       if (topologybits::simple(objects))
       {
+        if (useBricks)
+        {
+          std::uint32_t fromBytes;
+          masksOf(p, fromBytes, heavy);
+        }
         const int count = topologybits::count(objects);
         const int bits = topologybits::borderDirections(objects, heavy);
         const int key = manyNeighboursFirst ? bits + 64 * (count + 1) : bits + 64 * (25 - count);
@@ -371,9 +388,15 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
     for (int i = 0; i < 24; ++i)
       if (DistancePoint3D* q = farCursor.next())
         __builtin_prefetch(q);
+    const auto prefetchMasks = [&](const DistancePoint3D* q) {
+      if (useBricks)
+        bricks.prefetch(q->x, q->y, q->z);
+      else
+        prefetchBlock(q, false);
+    };
     for (int i = 0; i < 12; ++i)
       if (DistancePoint3D* q = nearCursor.next())
-        prefetchBlock(q, false);
+        prefetchMasks(q);
     for (int key = kBucketCount - 1; key >= 0; --key)
     {
       DistancePoint3DList& bucket = buckets[key];
@@ -385,11 +408,17 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
         if (DistancePoint3D* q = farCursor.next())
           __builtin_prefetch(q);
         if (DistancePoint3D* q = nearCursor.next())
-          prefetchBlock(q, false);
+          prefetchMasks(q);
         DistancePoint3D* p = bucket[r];
         std::uint32_t objects, heavy;
-        masksOf(p, objects, heavy);
-        decide(p, topologybits::simple(objects), bucket, w, passDeleted, useSettled);
+        if (useBricks)
+          objects = bricks.mask(p->x, p->y, p->z);
+        else
+          masksOf(p, objects, heavy);
+        const bool simple = topologybits::simple(objects);
+        decide(p, simple, bucket, w, passDeleted, useSettled);
+        if (simple && useBricks)
+          bricks.clear(p->x, p->y, p->z);
       }
       bucket.resize(w);
     }

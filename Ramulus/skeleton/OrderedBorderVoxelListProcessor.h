@@ -3,6 +3,7 @@
 
 #include "skeleton/BorderTypeEvaluator.h"
 #include "skeleton/BorderVoxelListProcessor.h"
+#include "skeleton/ObjectBricks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -100,6 +101,7 @@ private:
   void settle(const DistancePoint3D* p);
 
   DistancePoint3DList kept; // K of the algorithm; empty between calls
+  ObjectBricks bricks;      // the object bits of the mask path, loaded anew in each call
   std::unique_ptr<std::uint64_t[], FreeDeleter> settled; // one bit per voxel, by 4 x 4 x 4 brick
   // The volume as processWithMasks reads it (set at each call).
   unsigned char* maskData = nullptr;

@@ -1,10 +1,15 @@
 #include "skeleton/SelleSkeletonizer.h"
 
+#include "skeleton/CleaningSelleSkeletonizer.h"
 #include "skeleton/OrderedBorderVoxelListProcessor.h"
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <typeinfo>
+#include <vector>
 
 namespace
 {
@@ -177,6 +182,8 @@ void SelleSkeletonizer::init()
   const float sizes[3] = {volume->getVoxelSizeX(), volume->getVoxelSizeY(), volume->getVoxelSizeZ()};
   const int order = volume->getVoxelSizeOrder();
   unsigned char f[6];
+  // The border records in scan order; they enter the map in one step.
+  DistancePoint3DList first;
   std::size_t i = 0, rowStart = 0, rowEnd = 0;
   short y = 0, z = 0;
   while (i < count)
@@ -254,11 +261,12 @@ void SelleSkeletonizer::init()
         }
       }
     }
-    border->insert(p);
+    first.push_back(p);
     data[i] = 1;
     distanceField->setVoxel(x, y, z, p->getDistance());
     ++i;
   }
+  border->insertAll(first);
 }
 
 void SelleSkeletonizer::divideNewBorder()
@@ -290,37 +298,45 @@ void SelleSkeletonizer::candidate(const DistancePoint3D* q, short x, short y, sh
   squared = DistancePoint3D::squaredLength(cx, cy, cz);
 }
 
-DistancePoint3D* SelleSkeletonizer::getNextDistancePoint3D(short x, short y, short z)
+// The record among the six face neighbours (x - 1, x + 1, y - 1, y + 1,
+// z - 1, z + 1) that `recordAt(k, nx, ny, nz)` answers (null for none) with
+// the shortest candidate vector, the first kept on ties; null with the
+// message when there is none.
+template <class RecordAt>
+DistancePoint3D* SelleSkeletonizer::nearestFaceRecord(short x, short y, short z, RecordAt recordAt) const
 {
+  const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
+                                  {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
   DistancePoint3D* best = nullptr;
   float bestSquared = 0.0f;
-  if (previousBorder != nullptr)
+  for (int k = 0; k < 6; ++k)
   {
-    const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
-                                    {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
-    unsigned char values[6];
-    faceValues(x, y, z, values);
-    for (int k = 0; k < 6; ++k)
+    const short* n = neighbours[k];
+    DistancePoint3D* q = recordAt(k, n[0], n[1], n[2]);
+    if (q == nullptr)
+      continue;
+    float cx, cy, cz, squared;
+    candidate(q, x, y, z, cx, cy, cz, squared);
+    if (best == nullptr || squared < bestSquared)
     {
-      // A voxel that still holds 3 has never been on a border.
-      if (values[k] == 3)
-        continue;
-      const short* n = neighbours[k];
-      DistancePoint3D* q = previousBorder->lookup(n[0], n[1], n[2]);
-      if (q == nullptr)
-        continue;
-      float cx, cy, cz, squared;
-      candidate(q, x, y, z, cx, cy, cz, squared);
-      if (best == nullptr || squared < bestSquared)
-      {
-        best = q;
-        bestSquared = squared;
-      }
+      best = q;
+      bestSquared = squared;
     }
   }
   if (best == nullptr)
     std::cout << "Error in Selle Skeletonizer::getNextNeighbour(...): Point has no neighbours!" << std::endl;
   return best;
+}
+
+DistancePoint3D* SelleSkeletonizer::getNextDistancePoint3D(short x, short y, short z)
+{
+  unsigned char values[6] = {3, 3, 3, 3, 3, 3};
+  if (previousBorder != nullptr)
+    faceValues(x, y, z, values);
+  return nearestFaceRecord(x, y, z, [this, &values](int k, short nx, short ny, short nz) -> DistancePoint3D* {
+    // A voxel that still holds 3 has never been on a border.
+    return values[k] == 3 ? nullptr : previousBorder->lookup(nx, ny, nz);
+  });
 }
 
 // The volume values of the six face neighbours in the order x - 1, x + 1,
@@ -382,21 +398,73 @@ void SelleSkeletonizer::prefetchAhead(const DistancePoint3DList& list, std::size
   }
 }
 
+// getNextDistancePoint3D through one ordered lookup per face direction (in
+// its order x - 1, x + 1, y - 1, y + 1, z - 1, z + 1): the voxels asked come
+// in ascending order, so each direction's neighbours do too. Outside the
+// volume there is no record.
+DistancePoint3D* SelleSkeletonizer::nearestInPrevious(BorderVoxelHashMap::OrderedLookup* lookups, short x, short y,
+                                                      short z) const
+{
+  const int limit[3] = {int(volume->getSizeX()), int(volume->getSizeY()), int(volume->getSizeZ())};
+  return nearestFaceRecord(x, y, z, [&](int k, short nx, short ny, short nz) -> DistancePoint3D* {
+    const int axis = k / 2, c = axis == 0 ? nx : (axis == 1 ? ny : nz);
+    return c < 0 || c >= limit[axis] ? nullptr : lookups[k](nx, ny, nz);
+  });
+}
+
+// Calls f(nx, ny, nz) for every face neighbour of a currentBorder voxel that
+// held 3 (unreached) when that voxel's six values were read, in list order
+// and direction order.
+template <class F> void SelleSkeletonizer::forEachUnreachedNeighbour(F f)
+{
+  for (std::size_t r = 0; r < currentBorder.size(); ++r)
+  {
+    prefetchAhead(currentBorder, r);
+    const DistancePoint3D* p = currentBorder[r];
+    const short x = p->x, y = p->y, z = p->z;
+    const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
+                                    {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
+    unsigned char values[6];
+    faceValues(x, y, z, values);
+    for (int k = 0; k < 6; ++k)
+      if (values[k] == 3)
+        f(neighbours[k][0], neighbours[k][1], neighbours[k][2]);
+  }
+}
+
 void SelleSkeletonizer::computeNewBorder()
 {
   previousBorder = border;
   border = new BorderVoxelHashMap();
+  // With this class's own steps (no overridden getNextDistancePoint3D or
+  // init), the previous border is read by ordered walks instead of hash
+  // lookups: the same records, found in the same order.
+  const bool ordered = typeid(*this) == typeid(SelleSkeletonizer) || typeid(*this) == typeid(CleaningSelleSkeletonizer);
   // The records of the next border in the order they are inserted: deferred
   // voxels, survivors, new layer. They enter the map in one sorted step.
   DistancePoint3DList next;
   next.reserve(previousBorder->size() + currentBorder.size());
 
-  // Deferred voxels may shorten their vector through the previous layer.
+  // Deferred voxels may shorten their vector through the previous layer
+  // (in list order: a shortened vector is what the later voxels see).
+  std::vector<BorderVoxelHashMap::OrderedLookup> lookups;
+  if (ordered)
+    lookups.assign(6, BorderVoxelHashMap::OrderedLookup(*previousBorder));
   for (std::size_t r = 0; r < deferredBorder.size(); ++r)
   {
-    prefetchAhead(deferredBorder, r);
     DistancePoint3D* p = deferredBorder[r];
-    DistancePoint3D* q = getNextDistancePoint3D(p->getX(), p->getY(), p->getZ());
+    DistancePoint3D* q;
+    if (ordered)
+    {
+      if (r + 16 < deferredBorder.size())
+        __builtin_prefetch(deferredBorder[r + 16]);
+      q = nearestInPrevious(lookups.data(), p->x, p->y, p->z);
+    }
+    else
+    {
+      prefetchAhead(deferredBorder, r);
+      q = getNextDistancePoint3D(p->getX(), p->getY(), p->getZ());
+    }
     if (q != nullptr && p->getSquaredDistance() > q->getSquaredDistance())
     {
       float cx, cy, cz, squared;
@@ -415,46 +483,73 @@ void SelleSkeletonizer::computeNewBorder()
     next.insert(next.end(), skeletalVoxels->begin(), skeletalVoxels->end());
 
   // The next layer: unreached object voxels next to this pass's voxels.
-  for (std::size_t r = 0; r < currentBorder.size(); ++r)
-  {
-    prefetchAhead(currentBorder, r);
-    const DistancePoint3D* p = currentBorder[r];
-    const short x = p->x, y = p->y, z = p->z;
-    const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
-                                    {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
-    unsigned char values[6];
-    faceValues(x, y, z, values);
-    for (int k = 0; k < 6; ++k)
-    {
-      // A value changes only from 3 to 1 here, and only at the voxel itself,
-      // so each voxel is read again only when it held 3.
-      if (values[k] != 3)
-        continue;
-      const short* n = neighbours[k];
-      if (volume->getVoxel(n[0], n[1], n[2]) != 3)
-        continue;
-      DistancePoint3D* record = records.create(n[0], n[1], n[2]);
-      DistancePoint3D* q = getNextDistancePoint3D(n[0], n[1], n[2]);
+  if (ordered)
+    addNewLayerOrdered(next);
+  else
+    forEachUnreachedNeighbour([this, &next](short x, short y, short z) {
+      // Read again: the steps for an earlier neighbour may have reached it.
+      if (volume->getVoxel(x, y, z) != 3)
+        return;
+      DistancePoint3D* record = records.create(x, y, z);
+      DistancePoint3D* q = getNextDistancePoint3D(x, y, z);
       if (q != nullptr)
       {
         float cx, cy, cz, squared;
-        candidate(q, n[0], n[1], n[2], cx, cy, cz, squared);
+        candidate(q, x, y, z, cx, cy, cz, squared);
         record->setDistanceXYZ(cx, cy, cz);
       }
       next.push_back(record);
-      volume->setVoxel(n[0], n[1], n[2], 1);
-      distanceField->setVoxel(n[0], n[1], n[2], record->getDistance());
-    }
-  }
+      volume->setVoxel(x, y, z, 1);
+      distanceField->setVoxel(x, y, z, record->getDistance());
+    });
 
   border->insertAll(next);
 
   // Records now in border leave previousBorder; the others are the records
   // of the voxels deleted in this pass, and are destroyed with the map.
-  previousBorder->forEachWithLookupIn(*border, [this](DistancePoint3D* p, const DistancePoint3D* inBorder) {
-    if (inBorder != p)
+  // Both maps are walked in voxel order.
+  BorderVoxelHashMap::OrderedLookup inBorder(*border);
+  previousBorder->forEachPoint([this, &inBorder](DistancePoint3D* p) {
+    if (inBorder(p->x, p->y, p->z) != p)
       records.destroy(p);
   });
   delete previousBorder;
   previousBorder = nullptr;
+}
+
+// The new layer, for the ordered form of computeNewBorder: first every
+// unreached voxel (value 3) next to currentBorder is found and set to 1, then
+// the new voxels get their records and vectors in ascending voxel order. Each
+// new voxel takes its vector from the previous border alone, so the order in
+// which they are made changes nothing but where the records lie (now in
+// voxel order, as the next passes walk them).
+void SelleSkeletonizer::addNewLayerOrdered(DistancePoint3DList& next)
+{
+  std::vector<std::uint64_t> reached; // z, y, x in 16 bits each: ascending numbers are ascending voxels
+  // The six neighbours of one voxel are different voxels, and a value
+  // changes only at the voxel set here, so the values read are current.
+  forEachUnreachedNeighbour([this, &reached](short x, short y, short z) {
+    volume->setVoxel(x, y, z, 1);
+    reached.push_back((std::uint64_t(std::uint16_t(z)) << 32) | (std::uint64_t(std::uint16_t(y)) << 16) |
+                      std::uint64_t(std::uint16_t(x)));
+  });
+  std::sort(reached.begin(), reached.end());
+  BorderVoxelHashMap::OrderedLookup lookups[6] = {
+      BorderVoxelHashMap::OrderedLookup(*previousBorder), BorderVoxelHashMap::OrderedLookup(*previousBorder),
+      BorderVoxelHashMap::OrderedLookup(*previousBorder), BorderVoxelHashMap::OrderedLookup(*previousBorder),
+      BorderVoxelHashMap::OrderedLookup(*previousBorder), BorderVoxelHashMap::OrderedLookup(*previousBorder)};
+  for (const std::uint64_t key : reached)
+  {
+    const short x = short(key & 0xFFFFu), y = short((key >> 16) & 0xFFFFu), z = short(key >> 32);
+    DistancePoint3D* record = records.create(x, y, z);
+    DistancePoint3D* q = nearestInPrevious(lookups, x, y, z);
+    if (q != nullptr)
+    {
+      float cx, cy, cz, squared;
+      candidate(q, x, y, z, cx, cy, cz, squared);
+      record->setDistanceXYZ(cx, cy, cz);
+    }
+    next.push_back(record);
+    distanceField->setVoxel(x, y, z, record->getDistance());
+  }
 }

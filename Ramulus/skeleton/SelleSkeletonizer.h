@@ -131,6 +131,16 @@ protected:
   /// The volume values of the six face neighbours of (x, y, z): x - 1, x + 1,
   /// y - 1, y + 1, z - 1, z + 1.
   void faceValues(short x, short y, short z, unsigned char* values) const;
+  /// The nearest face-neighbour record that recordAt answers (see the .cpp).
+  template <class RecordAt> DistancePoint3D* nearestFaceRecord(short x, short y, short z, RecordAt recordAt) const;
+  /// f(x, y, z) for each face neighbour of currentBorder holding 3 (see the .cpp).
+  template <class F> void forEachUnreachedNeighbour(F f);
+  /// getNextDistancePoint3D for voxels asked in ascending order, through one
+  /// ordered lookup of previousBorder per face direction.
+  DistancePoint3D* nearestInPrevious(BorderVoxelHashMap::OrderedLookup* lookups, short x, short y, short z) const;
+  /// The new layer of computeNewBorder when this class's own steps run (see
+  /// there), appended to `next`.
+  void addNewLayerOrdered(DistancePoint3DList& next);
   /// Prefetches a record further on in `list` than position r, and its rows.
   void prefetchAhead(const DistancePoint3DList& list, std::size_t r) const;
 

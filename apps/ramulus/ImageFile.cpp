@@ -471,12 +471,12 @@ void ImageFile::checkWritable(const std::string& path)
   const std::string ext = extension(path);
   // A header with its data in a second file cannot be committed as one file.
   if (singleFileExtension(ext) != ext && !ext.empty())
-    throw UserError("cannot write images named '" + path + "': '" + ext +
+    throw OutputError("cannot write images named '" + path + "': '" + ext +
                     "' keeps the voxels in a second file; use '" + singleFileExtension(ext) + "'");
   itk::ImageIOBase::Pointer io =
     itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::ImageIOFactory::FileModeEnum::WriteMode);
   if (!io)
-    throw UserError("cannot write images named '" + path + "': " +
+    throw OutputError("cannot write images named '" + path + "': " +
                     (ext.empty() ? std::string("the name has no extension")
                                  : "'" + ext + "' is not an image format we can write") +
                     " (use .nii.gz, .nii, .nrrd, .mha, ...)");

@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -83,7 +84,11 @@ bool resetPeak()
   return bool(clear);
 }
 
-std::string rawPath(int size) { return "/tmp/ramulus_bench_skeleton_" + std::to_string(getpid()) + "_" + std::to_string(size) + ".raw"; }
+std::string rawPath(int size)
+{
+  const std::string name = "ramulus_bench_skeleton_" + std::to_string(getpid()) + "_" + std::to_string(size) + ".raw";
+  return (std::filesystem::temp_directory_path() / name).string();
+}
 
 struct VoxelSize
 {

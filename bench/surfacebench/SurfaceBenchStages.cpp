@@ -69,8 +69,8 @@ int main(int argc, char** argv)
   }
   cloudCompare = cloudCompare && haveCloudCompare();
 
-  char pattern[] = "/tmp/sbbenchXXXXXX";
-  if (!::mkdtemp(pattern))
+  std::string pattern = (std::filesystem::temp_directory_path() / "sbbench-XXXXXX").string();
+  if (!::mkdtemp(pattern.data()))
     return 1;
   const std::string dir = pattern;
 

@@ -358,8 +358,8 @@ int main(int argc, char** argv)
     }
   }
 
-  char dirTemplate[] = "/tmp/bench_territory.XXXXXX";
-  const char* dir = peer ? mkdtemp(dirTemplate) : nullptr;
+  std::string dirTemplate = (std::filesystem::temp_directory_path() / "bench_territory.XXXXXX").string();
+  const char* dir = peer ? mkdtemp(dirTemplate.data()) : nullptr;
   if (peer && dir == nullptr)
     peer = false;
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -15,7 +16,8 @@ class InputFile
 {
 public:
   InputFile(const std::uint8_t* data, std::size_t size, const std::string& extension)
-    : m_path("/tmp/fuzz_ramulus_" + std::to_string(getpid()) + extension)
+    : m_path((std::filesystem::temp_directory_path() / ("fuzz_ramulus_" + std::to_string(getpid()) + extension))
+               .string())
   {
     std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-  static const std::string path = "/tmp/fuzz_stl_" + std::to_string(getpid()) + ".stl";
+  static const std::string path =
+    (std::filesystem::temp_directory_path() / ("fuzz_stl_" + std::to_string(getpid()) + ".stl")).string();
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

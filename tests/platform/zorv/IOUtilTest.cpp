@@ -22,8 +22,8 @@ class IOFixture : public ::testing::Test
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/zorviotestXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "zorviotest-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir = pattern;
   }
   void TearDown() override

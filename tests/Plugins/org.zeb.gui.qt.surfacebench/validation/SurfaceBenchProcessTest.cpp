@@ -238,8 +238,8 @@ long residentBytes()
 
 TEST(PngLimits, AMaskIsHeldAtItsPixelSizeAndAnOversizedOneIsRefusedBeforeDecoding)
 {
-  char pattern[] = "/tmp/sbpngXXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  std::string pattern = (std::filesystem::temp_directory_path() / "sbpng-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const std::string dir = pattern;
   ASSERT_TRUE(sbdata::writeZeroPng(dir + "/big.png", 12000, 12000)); // 144 MB of samples: accepted
   const long before = residentBytes();

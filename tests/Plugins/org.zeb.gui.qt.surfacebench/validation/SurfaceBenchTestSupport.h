@@ -50,8 +50,8 @@ class RunFixture : public ::testing::Test
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/sbtestXXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "sbtest-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root = pattern;
     previousSink = zeblog::SetSink([this](const zeblog::LogMessage& m) { logs.emplace_back(m.level, m.text); });
     zorv::ProgressBar::GetInstance()->Reset();
