@@ -89,7 +89,7 @@ public:
   public:
     /// A lookup from the map's first entry (sorting the map if needed).
     explicit OrderedLookup(const BorderVoxelHashMap& map);
-    static constexpr std::size_t kNoEntry = ~std::size_t(0);
+    static constexpr std::size_t kNoEntry = ~std::size_t(0); ///< What at answers for an absent voxel.
     /// The point of (x, y, z); each call's voxel comes after the last call's.
     DistancePoint3D* operator()(short x, short y, short z)
     {

@@ -135,7 +135,10 @@ protected:
   /// A distance vector and its squared length.
   struct BorderVector
   {
-    float x, y, z, squared;
+    float x;       ///< x component
+    float y;       ///< y component
+    float z;       ///< z component
+    float squared; ///< squared length, as DistancePoint3D::squaredLength gives it
   };
   /// candidate for a record at (qx, qy, qz) with the vector v, into c.
   void candidateFrom(const BorderVector& v, short qx, short qy, short qz, short x, short y, short z,
