@@ -182,13 +182,6 @@ public:
         f(i, entries[i].point);
     }
   }
-  /// One more than the highest position (after sorting, if needed).
-  std::size_t positionCount() const
-  {
-    if (!ordered)
-      sortEntries();
-    return entries.size();
-  }
   /// insert of every point of the list, one after the other (the same
   /// entries); on an empty map it sorts the list once instead of growing and
   /// re-sorting the table.
