@@ -9,7 +9,6 @@
 #include "UserError.h"
 
 #include <Ramulus/Ramulus.h>
-#include <Ramulus/analysis/LargeVolumes.h>
 
 #include <CommandLine.h>
 
@@ -162,10 +161,7 @@ template <typename T>
 void AnalyzeCommand::selectSystems(const Options& options, const T* voxels, std::size_t count,
                                    std::vector<std::uint8_t>& systemIndex, std::vector<std::size_t>& perSystem)
 {
-  // On huge pages: the thinning works in this volume (one system) and jumps
-  // between its slices.
-  if (systemIndex.size() != count)
-    systemIndex = an::largeVolume<std::uint8_t>(count);
+  systemIndex.resize(count);
   try
   {
     an::selectSystems(voxels, count, selectionOf(options), systemIndex.data(), perSystem);
