@@ -9,6 +9,7 @@
 #include "UserError.h"
 
 #include <Ramulus/Ramulus.h>
+#include <Ramulus/analysis/LargeVolumes.h>
 
 #include <CommandLine.h>
 
@@ -161,7 +162,10 @@ template <typename T>
 void AnalyzeCommand::selectSystems(const Options& options, const T* voxels, std::size_t count,
                                    std::vector<std::uint8_t>& systemIndex, std::vector<std::size_t>& perSystem)
 {
-  systemIndex.resize(count);
+  // On huge pages: the thinning works in this volume (one system) and jumps
+  // between its slices.
+  if (systemIndex.size() != count)
+    systemIndex = an::largeVolume<std::uint8_t>(count);
   try
   {
     an::selectSystems(voxels, count, selectionOf(options), systemIndex.data(), perSystem);
@@ -202,11 +206,15 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
   ImageGeometry read = geometry;
   {
     ProgressStep step(progress, "reading " + options.segmentation);
-    // In the stored type: an 8-bit segmentation stays 8-bit in memory.
-    ImageFile::readVoxelsOf<std::uint8_t, std::uint16_t, std::int16_t, std::int32_t, float, double>(
-      options.segmentation, read, [&](const auto* voxels) {
-        selectSystems(options, voxels, geometry.voxelCount(), systemIndex, perSystem);
-      });
+    // An 8-bit NIfTI segmentation is read into the index volume and selected
+    // in place; any other in the stored type (8-bit stays 8-bit in memory).
+    if (ImageFile::readUInt8Into(options.segmentation, read, systemIndex))
+      selectSystems(options, systemIndex.data(), geometry.voxelCount(), systemIndex, perSystem);
+    else
+      ImageFile::readVoxelsOf<std::uint8_t, std::uint16_t, std::int16_t, std::int32_t, float, double>(
+        options.segmentation, read, [&](const auto* voxels) {
+          selectSystems(options, voxels, geometry.voxelCount(), systemIndex, perSystem);
+        });
   }
   std::vector<unsigned char> skeleton;
   Result result = analyzeSelected(options, read, systemIndex, perSystem, progress, times, skeleton);
@@ -524,8 +532,9 @@ Command AnalyzeCommand::declare(CLI::App& tool)
 
   const char* const cleaning = "Spurs and cleaning (in this order)";
   cmd->add_option("--spur-factor", o.spurFactor,
-                  "remove terminal branches shorter than F times the distance-map radius at their junction, "
-                  "repeated until none is left (0 turns it off); branches in a cycle stay")
+                  "remove terminal branches that reach less than F times the distance-map radius at their "
+                  "junction (their length plus the radius at their end), repeated until none is left (0 turns "
+                  "it off); branches in a cycle stay")
     ->type_name("F")
     ->check(cmdline::numberWhere([](double v) { return v >= 0.0 && v <= 100.0; }, "0 to 100",
                                  "must be between 0 (off) and 100"))

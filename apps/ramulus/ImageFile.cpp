@@ -6,6 +6,7 @@
 #include "OutputSet.h"
 #include "UserError.h"
 
+#include <Ramulus/analysis/LargeVolumes.h>
 #include <Ramulus/model/Point3D.h>
 
 #include <itkImage.h>
@@ -361,7 +362,10 @@ int VoxelBuffer::bytesOf(Type type)
 VoxelBuffer::VoxelBuffer(Type type, std::size_t count, bool zeroed) : m_type(type), m_count(count)
 {
   const std::size_t bytes = count * static_cast<std::size_t>(bytesOf(type));
-  m_bytes.reset(zeroed ? new unsigned char[bytes]() : new unsigned char[bytes]);
+  m_bytes.reset(new unsigned char[bytes]);
+  ramulus::analysis::adviseHugePages(m_bytes.get(), bytes); // before the first write
+  if (zeroed)
+    std::memset(m_bytes.get(), 0, bytes);
 }
 
 std::string ImageFile::extension(const std::string& path)
@@ -441,6 +445,21 @@ VoxelBuffer ImageFile::readVoxelBuffer(const std::string& path, ImageGeometry& g
   {
     throw UserError("cannot read '" + path + "': " + firstLine(e.GetDescription()));
   }
+}
+
+bool ImageFile::readUInt8Into(const std::string& path, ImageGeometry& geometry, std::vector<std::uint8_t>& voxels)
+{
+  ImageHeader header;
+  itk::ImageIOBase::Pointer io;
+  geometry = checkedGeometry(path, header, io);
+  const std::size_t n = geometry.voxelCount();
+  if (!NiftiFile::readable(header) || static_cast<std::size_t>(header.voxelCount()) != n ||
+      typeOfNifti(header.niftiDatatype) != VoxelBuffer::Type::UInt8)
+    return false;
+  if (voxels.size() != n)
+    voxels = ramulus::analysis::largeVolume<std::uint8_t>(n);
+  NiftiFile::read(path, header, voxels.data());
+  return true;
 }
 
 void ImageFile::readAsFloat(const std::string& path, ImageGeometry& geometry,
