@@ -19,7 +19,7 @@ BorderVoxelHashMap::OrderedLookup::OrderedLookup(const BorderVoxelHashMap& map) 
   size = map.entries.size();
 }
 
-DistancePoint3D* BorderVoxelHashMap::OrderedLookup::operator()(short x, short y, short z)
+std::size_t BorderVoxelHashMap::OrderedLookup::at(short x, short y, short z)
 {
   const std::uint64_t wanted = orderKey(packKey(x, y, z));
   // A few steps one by one (the usual distance), then doubling steps and a
@@ -49,10 +49,10 @@ DistancePoint3D* BorderVoxelHashMap::OrderedLookup::operator()(short x, short y,
   while (position < size && orderAt(position) == wanted)
   {
     if (entries[position].point != nullptr)
-      return entries[position].point;
+      return position;
     ++position;
   }
-  return nullptr;
+  return kNoEntry;
 }
 
 BorderVoxelHashMap::~BorderVoxelHashMap() {}

@@ -89,8 +89,15 @@ public:
   public:
     /// A lookup from the map's first entry (sorting the map if needed).
     explicit OrderedLookup(const BorderVoxelHashMap& map);
+    static constexpr std::size_t kNoEntry = ~std::size_t(0); ///< What at answers for an absent voxel.
     /// The point of (x, y, z); each call's voxel comes after the last call's.
-    DistancePoint3D* operator()(short x, short y, short z);
+    DistancePoint3D* operator()(short x, short y, short z)
+    {
+      const std::size_t i = at(x, y, z);
+      return i == kNoEntry ? nullptr : entries[i].point;
+    }
+    /// As operator(), the entry's position (see forEachPosition) or kNoEntry.
+    std::size_t at(short x, short y, short z);
 
   private:
     std::uint64_t orderAt(std::size_t i) const { return orderKey(entries[i].key); }
@@ -157,6 +164,12 @@ public:
   /// points ahead (they are scattered in memory, the entries are not).
   template <class F> void forEachPoint(F f) const
   {
+    forEachPosition([&f](std::size_t, DistancePoint3D* p) { f(p); });
+  }
+  /// Calls f(position, point) for every entry in iteration order; positions
+  /// are below positionCount() and stay while the map is not changed.
+  template <class F> void forEachPosition(F f) const
+  {
     if (!ordered)
       sortEntries();
     constexpr std::size_t kAhead = 16;
@@ -166,8 +179,15 @@ public:
       if (i + kAhead < n && entries[i + kAhead].point != nullptr)
         __builtin_prefetch(entries[i + kAhead].point);
       if (entries[i].point != nullptr)
-        f(entries[i].point);
+        f(i, entries[i].point);
     }
+  }
+  /// One more than the highest position (after sorting, if needed).
+  std::size_t positionCount() const
+  {
+    if (!ordered)
+      sortEntries();
+    return entries.size();
   }
   /// insert of every point of the list, one after the other (the same
   /// entries); on an empty map it sorts the list once instead of growing and

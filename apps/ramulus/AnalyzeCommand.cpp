@@ -579,8 +579,9 @@ Command AnalyzeCommand::declare(CLI::App& tool)
 
   const char* const cleaning = "Spurs and cleaning (in this order)";
   cmd->add_option("--spur-factor", o.spurFactor,
-                  "remove terminal branches shorter than F times the distance-map radius at their junction, "
-                  "repeated until none is left (0 turns it off); branches in a cycle stay")
+                  "remove terminal branches that reach less than F times the distance-map radius at their "
+                  "junction (their length plus the radius at their end), repeated until none is left (0 turns "
+                  "it off); branches in a cycle stay")
     ->type_name("F")
     ->check(cmdline::numberWhere([](double v) { return v >= 0.0 && v <= 100.0; }, "0 to 100",
                                  "must be between 0 (off) and 100"))
