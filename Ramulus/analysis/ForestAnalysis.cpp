@@ -33,15 +33,25 @@ namespace analysis
 {
 namespace
 {
+// Frees a descriptor and its voxels, or only the descriptor when the voxels
+// are borrowed.
 struct PicDeleter
 {
-  void operator()(zorvIpPicDescriptor* pic) const { zorvIpPicFree(pic); }
+  bool borrowed = false;
+  void operator()(zorvIpPicDescriptor* pic) const
+  {
+    if (borrowed && pic)
+      pic->data = nullptr;
+    zorvIpPicFree(pic);
+  }
 };
 using Pic = std::unique_ptr<zorvIpPicDescriptor, PicDeleter>;
 
-Pic newByteVolume(std::size_t nx, std::size_t ny, std::size_t nz, bool clear = true)
+// A descriptor of an 8-bit volume without voxels yet; a borrowed one never
+// frees the voxels it is given.
+Pic byteVolumeDescriptor(std::size_t nx, std::size_t ny, std::size_t nz, bool borrowed)
 {
-  Pic pic(zorvIpPicNew());
+  Pic pic(zorvIpPicNew(), PicDeleter{borrowed});
   if (!pic)
     throw std::runtime_error("out of memory for an image descriptor");
   pic->type = ZORV_PIC_UNSIGNED_INT;
@@ -50,9 +60,23 @@ Pic newByteVolume(std::size_t nx, std::size_t ny, std::size_t nz, bool clear = t
   pic->n[0] = static_cast<std::uint32_t>(nx);
   pic->n[1] = static_cast<std::uint32_t>(ny);
   pic->n[2] = static_cast<std::uint32_t>(nz);
+  return pic;
+}
+
+Pic newByteVolume(std::size_t nx, std::size_t ny, std::size_t nz, bool clear = true)
+{
+  Pic pic = byteVolumeDescriptor(nx, ny, nz, false);
   if (!_zorvIpPicAllocData(pic.get(), clear ? 1 : 0))
     throw std::runtime_error("an image of " + std::to_string(nx) + " x " + std::to_string(ny) + " x " +
                              std::to_string(nz) + " voxels is too large for the memory available");
+  return pic;
+}
+
+// A descriptor of an 8-bit volume over voxels that stay the caller's.
+Pic borrowedByteVolume(unsigned char* voxels, std::size_t nx, std::size_t ny, std::size_t nz)
+{
+  Pic pic = byteVolumeDescriptor(nx, ny, nz, true);
+  pic->data = voxels;
   return pic;
 }
 
@@ -534,12 +558,14 @@ Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<st
     sr.system = systems[s];
     const std::string label = systems.size() > 1 ? " (" + systems[s].name + ")" : std::string();
     announce("prepare", "preparing the vessel voxels" + label);
-    Pic mask = newByteVolume(grid.size[0], grid.size[1], grid.size[2], false); // every voxel written below
+    // A single system's mask is made in the index volume handed over, which
+    // the thinning then takes as its volume: no second volume is allocated.
+    const bool inPlace = ownedIndex && systems.size() == 1;
+    Pic mask = inPlace ? borrowedByteVolume(ownedIndex->data(), grid.size[0], grid.size[1], grid.size[2])
+                       : newByteVolume(grid.size[0], grid.size[1], grid.size[2], false); // every voxel written
     unsigned char* m = static_cast<unsigned char*>(mask->data);
-    const std::uint8_t k = static_cast<std::uint8_t>(s + 1);
-    for (std::size_t i = 0; i < n; ++i)
-      sr.selectedVoxels += m[i] = systemIndex[i] == k ? 1 : 0;
-    if (ownedIndex && s + 1 == systems.size())
+    sr.selectedVoxels = systemMask(systemIndex, n, static_cast<std::uint8_t>(s + 1), m);
+    if (ownedIndex && !inPlace && s + 1 == systems.size())
       std::vector<std::uint8_t>().swap(*ownedIndex); // the last system's mask is made
     removeSmallComponents(m, grid, options.minVoxels, sr.components);
     if (options.fillCavities)
@@ -552,25 +578,8 @@ Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<st
     // Only the box around the vessel voxels with one voxel of margin: its
     // margin is background, so every distance inside is the same as in the
     // whole volume.
-    std::array<std::size_t, 3> low{{grid.size[0], grid.size[1], grid.size[2]}}, high{{0, 0, 0}};
-    for (std::size_t z = 0; z < grid.size[2]; ++z)
-      for (std::size_t y = 0; y < grid.size[1]; ++y)
-      {
-        const unsigned char* row = m + grid.index(0, y, z);
-        const unsigned char* end = row + grid.size[0];
-        const unsigned char* first = std::find_if(row, end, [](unsigned char v) { return v != 0; });
-        if (first == end)
-          continue;
-        const unsigned char* last = end - 1;
-        while (*last == 0)
-          --last;
-        low[0] = std::min(low[0], std::size_t(first - row));
-        high[0] = std::max(high[0], std::size_t(last - row));
-        low[1] = std::min(low[1], y);
-        high[1] = std::max(high[1], y);
-        low[2] = std::min(low[2], z);
-        high[2] = std::max(high[2], z);
-      }
+    const VoxelBox objects = objectBox(m, grid);
+    std::array<std::size_t, 3> low = objects.low, high = objects.high;
     Grid box = grid;
     for (int a = 0; a < 3; ++a)
     {
@@ -578,22 +587,20 @@ Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<st
       high[a] = std::min(high[a] + 1, grid.size[a] - 1);
       box.size[a] = high[a] - low[a] + 1;
     }
-    std::vector<bool> bits(box.voxelCount());
-    for (std::size_t z = 0, j = 0; z < box.size[2]; ++z)
-      for (std::size_t y = 0; y < box.size[1]; ++y)
-      {
-        const unsigned char* row = m + grid.index(low[0], low[1] + y, low[2] + z);
-        for (std::size_t x = 0; x < box.size[0]; ++x, ++j)
-          bits[j] = row[x] != 0;
-      }
+    VoxelBox margin;
+    margin.low = low;
+    margin.high = high;
+    margin.empty = false;
+    const std::vector<bool> bits = boxBits(m, grid, margin);
 
     announce("skeletonize", "skeletonizing " + std::to_string(sr.components.objectVoxels) + " vessel voxels" + label);
     const std::size_t firstComponent = components.size();
     const std::size_t skeletonStart = skeleton ? skeleton->size() : 0;
     {
       // The 8-bit mask is the skeletonizer's volume (thinned in place); we free it.
+      const PicDeleter deleter = mask.get_deleter();
       zorvIpPicDescriptor* volumePic = mask.release();
-      Pic volumeOwner(volumePic);
+      Pic volumeOwner(volumePic, deleter);
       std::unique_ptr<SelleSkeletonizer> skeletonizer;
       if (options.cleaningIterations >= 0)
         skeletonizer.reset(new CleaningSelleSkeletonizer(volumePic, options.manyNeighboursFirst,
@@ -618,6 +625,8 @@ Forest analyze(const Grid& grid, const std::uint8_t* systemIndex, std::vector<st
         }
       collectComponents(thinned, grid, s, records, components);
     }
+    if (inPlace)
+      std::vector<std::uint8_t>().swap(*ownedIndex); // the thinned volume
 
     announce("distance map", "distance map of " + std::to_string(sr.components.objectVoxels) + " vessel voxels" +
                                label);

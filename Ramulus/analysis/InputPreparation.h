@@ -21,6 +21,13 @@
 /// per run) and leave only 0/1 in the mask. fillCavities adds the filled
 /// voxels to report.objectVoxels, which removeSmallComponents sets.
 ///
+/// Masks and boxes for the later stages: systemMask (one system's 0/1 mask
+/// from the index volume, in place allowed), objectBox (the smallest box
+/// around the non-zero voxels) and boxBits (a box of a mask as bits).
+///
+/// Threading: the volume passes run on TBB's scheduler (the threads of the
+/// caller's task arena); every result is the same for any number of threads.
+///
 /// Error policy: SelectionError (std::runtime_error) for values that do not
 /// fit the selection; the message starts with a verb phrase ("is not a binary
 /// segmentation: ...") so callers can put the file name in front.
@@ -30,6 +37,7 @@
 
 #include "model/VesselProperties.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -74,8 +82,10 @@ public:
   explicit SelectionError(const std::string& message) : std::runtime_error(message) {}
 };
 
-/// The system index of each value; `count` voxels of `values` into `index`.
-/// Per system the number of its voxels goes to voxelsPerSystem (resized).
+/// The system index of each value; `count` voxels of `values` into `index`,
+/// which may be `values` itself (8-bit values: selected in place; nothing is
+/// written when the values do not fit the selection). Per system the number
+/// of its voxels goes to voxelsPerSystem (resized).
 template <typename T>
 RAMULUS_ANALYSIS_EXPORT void selectSystems(const T* values, std::size_t count, const Selection& selection,
                                            std::uint8_t* index, std::vector<std::size_t>& voxelsPerSystem);
@@ -99,6 +109,26 @@ RAMULUS_ANALYSIS_EXPORT void removeSmallComponents(unsigned char* mask, const Gr
 /// the border and have at most `maxVoxels` voxels, and counts them in `report`.
 RAMULUS_ANALYSIS_EXPORT void fillCavities(unsigned char* mask, const Grid& grid, std::size_t maxVoxels,
                                           ComponentReport& report);
+
+/// The 0/1 mask of the voxels whose index value is k: `count` values of
+/// `index` into `mask`, which may be `index` itself. Answers their number.
+RAMULUS_ANALYSIS_EXPORT std::size_t systemMask(const std::uint8_t* index, std::size_t count, std::uint8_t k,
+                                               unsigned char* mask);
+
+/// A box of voxels, low and high corners included.
+struct VoxelBox
+{
+  std::array<std::size_t, 3> low{{0, 0, 0}};  ///< first voxel along x, y, z
+  std::array<std::size_t, 3> high{{0, 0, 0}}; ///< last voxel along x, y, z
+  bool empty = true;                          ///< no voxel at all (low and high mean nothing)
+};
+
+/// The smallest box holding every non-zero voxel of `mask`.
+RAMULUS_ANALYSIS_EXPORT VoxelBox objectBox(const unsigned char* mask, const Grid& grid);
+
+/// The voxels of `box` (not empty, inside `grid`) as bits, true where `mask`
+/// is non-zero, x fastest within the box.
+RAMULUS_ANALYSIS_EXPORT std::vector<bool> boxBits(const unsigned char* mask, const Grid& grid, const VoxelBox& box);
 }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <cstdint>
 #include <queue>
 #include <unordered_map>
@@ -182,6 +184,9 @@ public:
   // beyond its surface by a share of its radius.
   double margin(std::size_t s, double given) const { return std::max(given, RadiusShare * level(s)); }
 
+  // A voxel a path may join: skeleton or recovered, not the box's border.
+  bool attachable(std::size_t i) const { return g[i] == 0 && !cut.count(i); }
+
   bool isSkeleton(std::size_t i) const { return g[i] == 0 && !inherited.count(i) && !cut.count(i); }
 
   // A skeleton voxel with one skeleton neighbour (recovered voxels aside).
@@ -222,6 +227,85 @@ public:
       current = next;
     }
     return offset(current, s);
+  }
+
+  double length(std::size_t a, std::size_t b) const
+  {
+    const std::array<double, 3> d = offset(a, b);
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  }
+
+  // The way from a tip back to the skeleton along the vessel's middle: the
+  // cheapest way when a step costs its length divided by the squared
+  // distance-map radius where it lands (a geodesic way cuts the inside of
+  // every bend and joins the skeleton wherever it is nearest, up to a
+  // radius off the vessel's axis). It stays within 1.5 times the geodesic
+  // distance plus two voxels of the tip, and has no shortcut (no two of its
+  // voxels touch unless they follow each other). `fallback` (the geodesic
+  // way) where it finds none.
+  std::vector<std::size_t> medialWay(std::size_t tip, const std::vector<std::size_t>& fallback) const
+  {
+    const double bound = 1.5 * double(g[tip]) * unit + 2.0 * smallest;
+    std::unordered_map<std::size_t, std::pair<double, std::size_t>> best; // voxel -> cost, previous
+    std::priority_queue<std::pair<double, std::size_t>, std::vector<std::pair<double, std::size_t>>,
+                        std::greater<std::pair<double, std::size_t>>>
+      queue;
+    best[tip] = {0.0, tip};
+    queue.emplace(0.0, tip);
+    std::size_t reached = tip;
+    while (!queue.empty())
+    {
+      const std::pair<double, std::size_t> top = queue.top();
+      queue.pop();
+      const std::size_t v = top.second;
+      if (top.first > best[v].first)
+        continue;
+      if (v != tip && attachable(v) && !inherited.count(v))
+      {
+        reached = v;
+        break;
+      }
+      forNeighbours(v, [&](std::size_t u, std::uint16_t) {
+        if (cut.count(u) || length(tip, u) > bound)
+          return;
+        const double d = std::max(radius(u), 0.5 * smallest);
+        const double cost = top.first + length(v, u) / (d * d);
+        auto known = best.find(u);
+        if (known == best.end() || cost < known->second.first)
+        {
+          best[u] = {cost, v};
+          queue.emplace(cost, u);
+        }
+      });
+    }
+    if (reached == tip)
+      return fallback;
+    std::vector<std::size_t> way{reached};
+    while (way.back() != tip)
+      way.push_back(best[way.back()].second);
+    std::reverse(way.begin(), way.end()); // tip first
+    // No shortcuts: from each voxel on, skip to the last later one it touches.
+    std::vector<std::size_t> simple;
+    for (std::size_t k = 0; k < way.size();)
+    {
+      simple.push_back(way[k]);
+      std::size_t next = k + 1;
+      for (std::size_t j = way.size(); j-- > k + 1;)
+        if (touching(way[k], way[j]))
+        {
+          next = j;
+          break;
+        }
+      k = next;
+    }
+    return simple;
+  }
+
+  bool touching(std::size_t a, std::size_t b) const
+  {
+    const std::size_t nx = box.size[0], ny = box.size[1];
+    return std::labs(long(a % nx) - long(b % nx)) <= 1 && std::labs(long((a / nx) % ny) - long((b / nx) % ny)) <= 1 &&
+           std::labs(long(a / (nx * ny)) - long(b / (nx * ny))) <= 1;
   }
 
   bool isPeak(std::size_t v) const
@@ -294,22 +378,39 @@ std::vector<TipPath> recoverTips(const Grid& box, const std::vector<bool>& bits,
         tips.emplace(reach, tip); // brought nearer by a path taken since
       continue;
     }
-    // way: tip ... skeleton voxel. The path from the skeleton side, less the
-    // skeleton voxel.
-    std::vector<std::size_t> path(way.rbegin() + 1, way.rend());
-    // End cap, twice. (a) From the skeleton side, the path ends at its first
-    // voxel p whose remaining way to the tip, l(p), is within its radius:
-    // l(p) <= D(p) - D(tip) + h; in a round cap l = D - D(tip) up to the
-    // grid, before it l grows while D stays, and a way out sideways to the
-    // surface is within the radius from its start. (b) Walking back from
-    // that end, the distance map climbs about as fast as the way in a cap
-    // and stays level in the tube: the path ends where it climbed slower
-    // than CapSlope over the last two steps (a way up the slope of a flat
-    // end, where the image border cuts a vessel, climbs all the way).
-    const double tipRadius = r.radius(tip);
-    std::size_t end = path.size() - 1;
+    // The centre-line to the tip: the way back along the vessel's middle
+    // (medialWay), tip ... skeleton voxel. The path from the skeleton side,
+    // less the skeleton voxel, with its arc length from that voxel.
+    const std::vector<std::size_t> centre = r.medialWay(tip, way);
+    std::vector<std::size_t> path(centre.rbegin() + 1, centre.rend());
+    std::vector<double> arc(path.size());
     for (std::size_t k = 0; k < path.size(); ++k)
-      if (double(r.g[tip] - r.g[path[k]]) * r.unit <= r.radius(path[k]) - tipRadius + h)
+      arc[k] = (k ? arc[k - 1] : 0.0) + r.length(k ? path[k - 1] : centre.back(), path[k]);
+    // End cap, twice. (a) The path ends at the centre of its end cap: one cap
+    // radius back from the tip, the cap radius being the largest distance-map
+    // radius within that radius of the tip (a fixed point, found from the
+    // tip's own radius on: in a round cap the largest radius within x of the
+    // apex is about x, up to the tube's radius). A largest value is steady on
+    // a noisy surface, and a way out sideways to the surface, whose cap radius
+    // is the vessel's, keeps nothing. (b) Walking back from that end, the
+    // distance map climbs about as fast as the way in a cap and stays level in
+    // the tube: the path ends where it climbed slower than CapSlope over the
+    // last two steps (a way up the slope of a flat end, where the image border
+    // cuts a vessel, climbs all the way).
+    const double tipRadius = r.radius(tip);
+    double capRadius = tipRadius;
+    for (double within = tipRadius + r.smallest;;)
+    {
+      for (std::size_t k = 0; k < path.size(); ++k)
+        if (arc.back() - arc[k] <= within)
+          capRadius = std::max(capRadius, r.radius(path[k]));
+      if (capRadius + r.smallest <= within + 1e-9)
+        break;
+      within = capRadius + r.smallest;
+    }
+    std::size_t end = 0;
+    for (std::size_t k = path.size(); k-- > 0;)
+      if (arc.back() - arc[k] >= capRadius - tipRadius - 0.5 * h)
       {
         end = k;
         break;
@@ -318,7 +419,7 @@ std::vector<TipPath> recoverTips(const Grid& box, const std::vector<bool>& bits,
     {
       const std::size_t back = end >= 2 ? end - 2 : 0;
       const double climb = r.radius(path[back]) - r.radius(path[end]);
-      const double walked = double(r.g[path[end]] - r.g[path[back]]) * r.unit;
+      const double walked = arc[end] - arc[back];
       if (climb < CapSlope * walked)
         break;
       --end;
@@ -328,44 +429,50 @@ std::vector<TipPath> recoverTips(const Grid& box, const std::vector<bool>& bits,
     // What is left must lie beyond the surface around its skeleton voxel (a
     // lost branch) or as deep in the vessel as that voxel (a lost end along
     // the axis); a way out sideways, cut short, does neither.
-    const double level = r.level(way.back());
-    if (double(r.g[path[end]]) * r.unit <= level - h && r.radius(path[end]) < level - h)
+    const double level = r.level(centre.back());
+    if (arc[end] <= level - h && r.radius(path[end]) < level - h)
       continue;
-    // An end continued must keep roughly to the skeleton's direction there (a
-    // flat vessel's edge beside it is no end), and a lost side branch must be
-    // long enough to stay as a branch (shorter ones are spurs).
-    const std::size_t s0 = way.back();
-    if (r.isEnd(s0))
-    {
-      const std::array<double, 3> along = r.endDirection(s0), out = r.offset(s0, path[end]);
-      const double dot = along[0] * out[0] + along[1] * out[1] + along[2] * out[2];
-      const double norms = std::sqrt((along[0] * along[0] + along[1] * along[1] + along[2] * along[2]) *
-                                     (out[0] * out[0] + out[1] * out[1] + out[2] * out[2]));
-      if (!(dot >= EndCosine * norms))
-        continue;
-    }
-    else if (double(r.g[path[end]]) * r.unit < SideRadii * level + SideMargin * margin || end + 1 < SideVoxels)
-      continue;
-    // Start: the last voxel that touches the skeleton.
+    // Start: the last voxel that touches the skeleton; the attachment, the
+    // skeleton voxel it touches nearest.
     std::size_t start = 0;
     for (std::size_t k = 0; k <= end; ++k)
     {
       bool touches = false;
-      r.forNeighbours(path[k], [&](std::size_t u, std::uint16_t) { touches = touches || (r.g[u] == 0 && !r.cut.count(u)); });
+      r.forNeighbours(path[k], [&](std::size_t u, std::uint16_t) { touches = touches || r.attachable(u); });
       if (touches)
         start = k;
     }
     TipPath p;
     std::uint16_t nearest = Unreached;
     r.forNeighbours(path[start], [&](std::size_t u, std::uint16_t w) {
-      if (r.g[u] == 0 && !r.cut.count(u) && w < nearest)
+      if (r.attachable(u) && w < nearest)
       {
         nearest = w;
         p.attachment = u;
       }
     });
+    // Where it joins an end, it must keep roughly to the line's direction
+    // there (the edge of a flat vessel beside its line is no end, nor a way
+    // back from an end that noise bent aside); elsewhere it is a side branch
+    // and must be long enough to stay one (shorter ones are spurs).
+    const std::array<double, 3> out = r.offset(p.attachment, path[end]);
+    if (r.isSkeleton(p.attachment) && r.isEnd(p.attachment))
+    {
+      const std::array<double, 3> along = r.endDirection(p.attachment);
+      const double dot = along[0] * out[0] + along[1] * out[1] + along[2] * out[2];
+      const double norms = std::sqrt((along[0] * along[0] + along[1] * along[1] + along[2] * along[2]) *
+                                     (out[0] * out[0] + out[1] * out[1] + out[2] * out[2]));
+      if (!(dot >= EndCosine * norms))
+        continue;
+    }
+    else
+    {
+      const double length = arc[end] - arc[start] + r.length(p.attachment, path[start]);
+      if (length < SideRadii * r.level(p.attachment) + SideMargin * margin || end - start + 1 < SideVoxels)
+        continue;
+    }
     p.voxels.assign(path.begin() + std::ptrdiff_t(start), path.begin() + std::ptrdiff_t(end) + 1);
-    const double inheritedLevel = r.level(way.back());
+    const double inheritedLevel = r.level(centre.back());
     for (std::size_t q : p.voxels)
       r.inherited[q] = inheritedLevel;
     r.spread(p.voxels);

@@ -9,7 +9,51 @@ std::string BorderVoxelHashMap::iterator::getKey() const
   return keyText(p->getX(), p->getY(), p->getZ());
 }
 
-BorderVoxelHashMap::BorderVoxelHashMap() : ordered(true), liveCount(0) {}
+BorderVoxelHashMap::BorderVoxelHashMap() : ordered(true), indexed(true), liveCount(0) {}
+
+BorderVoxelHashMap::OrderedLookup::OrderedLookup(const BorderVoxelHashMap& map) : entries(nullptr), size(0), position(0)
+{
+  if (!map.ordered)
+    map.sortEntries();
+  entries = map.entries.data();
+  size = map.entries.size();
+}
+
+std::size_t BorderVoxelHashMap::OrderedLookup::at(short x, short y, short z)
+{
+  const std::uint64_t wanted = orderKey(packKey(x, y, z));
+  // A few steps one by one (the usual distance), then doubling steps and a
+  // binary search.
+  for (int k = 0; k < 8 && position < size && orderAt(position) < wanted; ++k)
+    ++position;
+  if (position < size && orderAt(position) < wanted)
+  {
+    std::size_t below = position, step = 8;
+    while (below + step < size && orderAt(below + step) < wanted)
+    {
+      below += step;
+      step *= 2;
+    }
+    std::size_t above = std::min(below + step, size); // the first not below lies in (below, above]
+    while (above - below > 1)
+    {
+      const std::size_t middle = below + (above - below) / 2;
+      if (orderAt(middle) < wanted)
+        below = middle;
+      else
+        above = middle;
+    }
+    position = above;
+  }
+  // An erased entry may stand before a live one of the same voxel.
+  while (position < size && orderAt(position) == wanted)
+  {
+    if (entries[position].point != nullptr)
+      return position;
+    ++position;
+  }
+  return kNoEntry;
+}
 
 BorderVoxelHashMap::~BorderVoxelHashMap() {}
 
@@ -22,6 +66,7 @@ std::string BorderVoxelHashMap::keyText(short x, short y, short z)
 
 void BorderVoxelHashMap::reserve(std::size_t count)
 {
+  ensureIndexed();
   if ((count + 1) * 2 > slots.size())
     rebuild(count);
   entries.reserve(count);
@@ -38,6 +83,7 @@ void BorderVoxelHashMap::insert(DistancePoint3D* point)
   if (point == nullptr)
     return;
   const std::uint64_t key = packKey(point->getX(), point->getY(), point->getZ());
+  ensureIndexed();
   // Keep the table at most half full, counting erased entries too.
   if ((entries.size() + 1) * 2 > slots.size())
     rebuild(liveCount + 1);
@@ -73,6 +119,7 @@ void BorderVoxelHashMap::deleteAll()
   entries.clear();
   slots.clear();
   ordered = true;
+  indexed = true;
   liveCount = 0;
 }
 
@@ -89,6 +136,7 @@ void BorderVoxelHashMap::rebuild(std::size_t minimumLive) const
   while (capacity < minimumLive * 4)
     capacity *= 2;
   slots.assign(capacity, kEmpty);
+  indexed = true;
   const std::size_t mask = capacity - 1;
   for (std::size_t e = 0; e < entries.size(); ++e)
   {
@@ -135,7 +183,9 @@ void BorderVoxelHashMap::insertAll(const DistancePoint3DList& points)
   entries.resize(w);
   liveCount = w;
   ordered = true;
-  rebuild(w);
+  // The slots are built when first needed (ordered walks need none).
+  slots.clear();
+  indexed = false;
 }
 
 // Sorts the entries (all live) into voxel order, keeping the order of equal

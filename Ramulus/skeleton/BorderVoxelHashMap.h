@@ -80,6 +80,32 @@ public:
     std::size_t position;
   };
 
+  /// Answers the point stored for each voxel of a sequence asked in strictly
+  /// ascending voxel order (the iteration order), or null, by walking the
+  /// entries from front to back: no hash lookups, and the memory is read in
+  /// order. Valid while the map is not changed.
+  class OrderedLookup
+  {
+  public:
+    /// A lookup from the map's first entry (sorting the map if needed).
+    explicit OrderedLookup(const BorderVoxelHashMap& map);
+    static constexpr std::size_t kNoEntry = ~std::size_t(0); ///< What at answers for an absent voxel.
+    /// The point of (x, y, z); each call's voxel comes after the last call's.
+    DistancePoint3D* operator()(short x, short y, short z)
+    {
+      const std::size_t i = at(x, y, z);
+      return i == kNoEntry ? nullptr : entries[i].point;
+    }
+    /// As operator(), the entry's position (see forEachPosition) or kNoEntry.
+    std::size_t at(short x, short y, short z);
+
+  private:
+    std::uint64_t orderAt(std::size_t i) const { return orderKey(entries[i].key); }
+    const Entry* entries;
+    std::size_t size;
+    std::size_t position; ///< entries before it come before every voxel still to be asked
+  };
+
   BorderVoxelHashMap();
   /// Releases the table; the points are not deleted.
   virtual ~BorderVoxelHashMap();
@@ -110,7 +136,7 @@ public:
   /// or insert.
   void prefetchHome(short x, short y, short z) const
   {
-    if (!slots.empty())
+    if (indexed && !slots.empty())
       __builtin_prefetch(&slots[home(packKey(x, y, z))]);
   }
   /// Calls f(point, other) for every entry in iteration order, where other
@@ -124,6 +150,8 @@ public:
     const std::size_t n = entries.size();
     for (std::size_t i = 0; i < n; ++i)
     {
+      if (i == 0)
+        other.ensureIndexed();
       if (i + kAhead < n && !other.slots.empty())
         __builtin_prefetch(&other.slots[other.home(entries[i + kAhead].key)]);
       if (entries[i].point == nullptr)
@@ -136,6 +164,12 @@ public:
   /// points ahead (they are scattered in memory, the entries are not).
   template <class F> void forEachPoint(F f) const
   {
+    forEachPosition([&f](std::size_t, DistancePoint3D* p) { f(p); });
+  }
+  /// Calls f(position, point) for every entry in iteration order; positions
+  /// are below positionCount() and stay while the map is not changed.
+  template <class F> void forEachPosition(F f) const
+  {
     if (!ordered)
       sortEntries();
     constexpr std::size_t kAhead = 16;
@@ -145,8 +179,15 @@ public:
       if (i + kAhead < n && entries[i + kAhead].point != nullptr)
         __builtin_prefetch(entries[i + kAhead].point);
       if (entries[i].point != nullptr)
-        f(entries[i].point);
+        f(i, entries[i].point);
     }
+  }
+  /// One more than the highest position (after sorting, if needed).
+  std::size_t positionCount() const
+  {
+    if (!ordered)
+      sortEntries();
+    return entries.size();
   }
   /// insert of every point of the list, one after the other (the same
   /// entries); on an empty map it sorts the list once instead of growing and
@@ -199,6 +240,7 @@ private:
   /// The slot that holds the key, or kNone.
   std::size_t findSlot(std::uint64_t key) const
   {
+    ensureIndexed();
     if (slots.empty())
       return kNone;
     const std::size_t mask = slots.size() - 1;
@@ -223,6 +265,12 @@ private:
     return ((key & 0xFFFFull) << 32) | (key & 0xFFFF0000ull) | (key >> 32);
   }
   void rebuild(std::size_t minimumLive) const;
+  /// Builds the slots that insertAll leaves for the first use.
+  void ensureIndexed() const
+  {
+    if (!indexed)
+      rebuild(liveCount);
+  }
   void sortEntries() const;
   void stableSortEntries() const;
   void removeSlot(std::size_t slot);
@@ -232,6 +280,9 @@ private:
   mutable std::vector<Entry> entries;       ///< erased entries as null points
   mutable std::vector<std::uint32_t> slots; ///< open addressing (linear probing) into entries
   mutable bool ordered;                     ///< entries are in voxel order
+  /// slots index every live entry; insertAll on an empty map leaves it false
+  /// (with no erased entries), and the first use that needs slots builds them.
+  mutable bool indexed;
   std::size_t liveCount;
 };
 

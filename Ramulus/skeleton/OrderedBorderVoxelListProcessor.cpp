@@ -1,6 +1,7 @@
 #include "skeleton/OrderedBorderVoxelListProcessor.h"
 
 #include "skeleton/Neighbourhood.h"
+#include "skeleton/ObjectBricks.h"
 #include "skeleton/SelleBorderTypeEvaluator.h"
 #include "skeleton/SelleSimplePointEvaluator.h"
 
@@ -69,7 +70,7 @@ OrderedBorderVoxelListProcessor::OrderedBorderVoxelListProcessor(VolumeAccessor<
                                                                  VolumeAccessor<float>* distanceField_,
                                                                  bool manyNeighboursFirst_)
     : BorderVoxelListProcessor(volume_, distanceField_), borderTypeEvaluator(nullptr),
-      manyNeighboursFirst(manyNeighboursFirst_)
+      manyNeighboursFirst(manyNeighboursFirst_), itemBuckets(new std::vector<MaskItem>[kBucketCount])
 {
   borderTypeEvaluator = new SelleBorderTypeEvaluator();
 }
@@ -187,18 +188,17 @@ bool OrderedBorderVoxelListProcessor::settledUsable()
   return bool(settled);
 }
 
-inline bool OrderedBorderVoxelListProcessor::isSettled(const DistancePoint3D* p) const
+inline bool OrderedBorderVoxelListProcessor::isSettled(int x, int y, int z) const
 {
   std::size_t i;
-  return voxelIndex(volume, p->x, p->y, p->z, i) &&
-         ((settled[brickWord(p->x, p->y, p->z)] >> brickBit(p->x, p->y, p->z)) & 1u);
+  return voxelIndex(volume, x, y, z, i) && ((settled[brickWord(x, y, z)] >> brickBit(x, y, z)) & 1u);
 }
 
-inline void OrderedBorderVoxelListProcessor::settle(const DistancePoint3D* p)
+inline void OrderedBorderVoxelListProcessor::settle(int x, int y, int z)
 {
   std::size_t i;
-  if (voxelIndex(volume, p->x, p->y, p->z, i))
-    settled[brickWord(p->x, p->y, p->z)] |= std::uint64_t(1) << brickBit(p->x, p->y, p->z);
+  if (voxelIndex(volume, x, y, z, i))
+    settled[brickWord(x, y, z)] |= std::uint64_t(1) << brickBit(x, y, z);
 }
 
 int OrderedBorderVoxelListProcessor::orderingKey(const unsigned char* n)
@@ -225,10 +225,8 @@ int OrderedBorderVoxelListProcessor::orderingKey(const unsigned char* n)
 
 // The object and heavy masks of p's neighbourhood: nine row reads inside the
 // volume, away from its faces; the bounds-checked getNeighbourhood elsewhere.
-inline void OrderedBorderVoxelListProcessor::masksOf(const DistancePoint3D* p, std::uint32_t& objects,
-                                                     std::uint32_t& heavy)
+inline void OrderedBorderVoxelListProcessor::masksOf(int x, int y, int z, std::uint32_t& objects, std::uint32_t& heavy)
 {
-  const int x = p->x, y = p->y, z = p->z;
   if (x >= 1 && y >= 1 && z >= 1 && x < maskLimitX && y < maskLimitY && z < maskLimitZ)
   {
     const unsigned char* centre = maskData + (std::ptrdiff_t(z) * maskPlane + std::ptrdiff_t(y) * maskRow + x);
@@ -241,7 +239,7 @@ inline void OrderedBorderVoxelListProcessor::masksOf(const DistancePoint3D* p, s
     return;
   }
   unsigned char n[26];
-  getNeighbourhood(volume, p->x, p->y, p->z, n);
+  getNeighbourhood(volume, short(x), short(y), short(z), n);
   topologybits::neighbourhoodBits(n, objects, heavy);
 }
 
@@ -261,7 +259,7 @@ inline void OrderedBorderVoxelListProcessor::decide(DistancePoint3D* p, bool sim
   {
     bucket[w++] = p;
     if (useSettled)
-      settle(p);
+      settle(p->x, p->y, p->z);
   }
 }
 
@@ -280,12 +278,12 @@ bool OrderedBorderVoxelListProcessor::rebuild(DistancePoint3DList* remaining, st
   return passDeleted != 0;
 }
 
-// Asks the memory system for what the masks of p will read: the nine rows
-// of its block and its settled bit. The lists visit their voxels in an order
-// that the hardware does not foresee, so this hides most of the waiting.
-inline void OrderedBorderVoxelListProcessor::prefetchBlock(const DistancePoint3D* p, bool useSettled) const
+// Asks the memory system for what the distribution will read for (x, y, z):
+// the nine rows of its block (the heavy mask, the bricks' loads) and its
+// settled bit. The lists visit their voxels in an order that the hardware
+// does not foresee, so this hides most of the waiting.
+inline void OrderedBorderVoxelListProcessor::prefetchBlock(int x, int y, int z, bool useSettled) const
 {
-  const int x = p->x, y = p->y, z = p->z;
   if (x >= 1 && y >= 1 && z >= 1 && x < maskLimitX && y < maskLimitY && z < maskLimitZ)
   {
     const std::ptrdiff_t centre = std::ptrdiff_t(z) * maskPlane + std::ptrdiff_t(y) * maskRow + x;
@@ -297,24 +295,10 @@ inline void OrderedBorderVoxelListProcessor::prefetchBlock(const DistancePoint3D
   }
 }
 
-// Runs f on every record of the list, prefetching records and blocks ahead.
-template <class F>
-inline void OrderedBorderVoxelListProcessor::forEachPrefetched(const DistancePoint3DList& list, bool useSettled, F f)
-{
-  constexpr std::size_t kRecordsAhead = 24, kBlocksAhead = 12;
-  const std::size_t n = list.size();
-  for (std::size_t r = 0; r < n; ++r)
-  {
-    if (r + kRecordsAhead < n)
-      __builtin_prefetch(list[r + kRecordsAhead]);
-    if (r + kBlocksAhead < n)
-      prefetchBlock(list[r + kBlocksAhead], useSettled);
-    f(r, list[r]);
-  }
-}
-
 // The ordered deletion with the default tests, run on bit masks: the same
-// buckets, orders and answers as the general form below.
+// buckets, orders and answers as the general form below. It works on copies
+// of the candidates' coordinates (MaskItem), so that the rounds read no
+// record; the records are only gathered at the start and listed at the end.
 DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistancePoint3DList* remaining, bool useSettled)
 {
   const zorvIpPicDescriptor* pic = volume->getPic();
@@ -324,78 +308,144 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
   maskLimitX = int(volume->getSizeX()) - 1;
   maskLimitY = int(volume->getSizeY()) - 1;
   maskLimitZ = int(volume->getSizeZ()) - 1;
+  // The object masks come from a bit copy of the volume loaded in this call
+  // (see ObjectBricks); the heavy mask, needed only for the key of a simple
+  // voxel, from the bytes.
+  const bool useBricks = bricks.begin(maskData, int(volume->getSizeX()), int(volume->getSizeY()),
+                                      int(volume->getSizeZ()));
+  const auto objectsOf = [&](const MaskItem& q) {
+    std::uint32_t objects, heavy;
+    if (useBricks)
+      objects = bricks.mask(q.x, q.y, q.z);
+    else
+      masksOf(q.x, q.y, q.z, objects, heavy);
+    return objects;
+  };
+
+  std::vector<MaskItem>& items = maskItems;
+  items.clear();
+  items.reserve(remaining->size());
+  {
+    const DistancePoint3DList& list = *remaining;
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t r = 0; r < list.size(); ++r)
+    {
+      if (r + kAhead < list.size())
+        __builtin_prefetch(list[r + kAhead]);
+      DistancePoint3D* p = list[r];
+      items.push_back(MaskItem{p, p->x, p->y, p->z});
+    }
+  }
   for (;;)
   {
     std::int32_t passDeleted = 0;
-    forEachPrefetched(*remaining, useSettled, [&](std::size_t, DistancePoint3D* p) {
-      if (useSettled && isSettled(p))
+    // Distribution.
+    constexpr std::size_t kBlocksAhead = 12;
+    for (std::size_t r = 0; r < items.size(); ++r)
+    {
+      if (r + kBlocksAhead < items.size())
       {
-        kept.push_back(p);
-        return;
+        const MaskItem& ahead = items[r + kBlocksAhead];
+        prefetchBlock(ahead.x, ahead.y, ahead.z, useSettled);
       }
-      std::uint32_t objects, heavy;
-      masksOf(p, objects, heavy);
+      const MaskItem& q = items[r];
+      if (useSettled && isSettled(q.x, q.y, q.z))
+      {
+        keptItems.push_back(q);
+        continue;
+      }
+      if (useBricks)
+        bricks.ensure(q.x, q.y, q.z);
+      const std::uint32_t objects = objectsOf(q);
       if (topologybits::simple(objects))
       {
+        std::uint32_t fromBytes, heavy;
+        masksOf(q.x, q.y, q.z, fromBytes, heavy);
         const int count = topologybits::count(objects);
         const int bits = topologybits::borderDirections(objects, heavy);
         const int key = manyNeighboursFirst ? bits + 64 * (count + 1) : bits + 64 * (25 - count);
-        buckets[key].push_back(p);
+        itemBuckets[key].push_back(q);
       }
       else
       {
-        kept.push_back(p);
+        keptItems.push_back(q);
         if (useSettled)
-          settle(p);
+          settle(q.x, q.y, q.z);
       }
-    });
-    // Two cursors run ahead over the buckets in deletion order (positions
-    // ahead of the current one are not touched before it gets there): the
-    // far one prefetches records, the near one the blocks they read.
+    }
+    // Deletion, highest key first; a cursor runs ahead over the buckets in
+    // deletion order (positions ahead are not touched before it gets there)
+    // and prefetches the words their masks read.
     struct Cursor
     {
-      DistancePoint3DList* buckets;
+      std::vector<MaskItem>* buckets;
       int key = kBucketCount - 1;
       std::size_t index = 0;
-      DistancePoint3D* next()
+      const MaskItem* next()
       {
         while (key >= 0 && index >= buckets[key].size())
         {
           --key;
           index = 0;
         }
-        return key < 0 ? nullptr : buckets[key][index++];
+        return key < 0 ? nullptr : &buckets[key][index++];
       }
     };
-    Cursor nearCursor{buckets}, farCursor{buckets};
-    for (int i = 0; i < 24; ++i)
-      if (DistancePoint3D* q = farCursor.next())
-        __builtin_prefetch(q);
+    Cursor ahead{itemBuckets.get()};
+    const auto prefetchMasks = [&](const MaskItem* q) {
+      if (q == nullptr)
+        return;
+      if (useBricks)
+        bricks.prefetch(q->x, q->y, q->z);
+      else
+        prefetchBlock(q->x, q->y, q->z, false);
+    };
     for (int i = 0; i < 12; ++i)
-      if (DistancePoint3D* q = nearCursor.next())
-        prefetchBlock(q, false);
+      prefetchMasks(ahead.next());
     for (int key = kBucketCount - 1; key >= 0; --key)
     {
-      DistancePoint3DList& bucket = buckets[key];
+      std::vector<MaskItem>& bucket = itemBuckets[key];
       if (bucket.empty())
         continue;
       std::size_t w = 0;
       for (std::size_t r = 0; r < bucket.size(); ++r)
       {
-        if (DistancePoint3D* q = farCursor.next())
-          __builtin_prefetch(q);
-        if (DistancePoint3D* q = nearCursor.next())
-          prefetchBlock(q, false);
-        DistancePoint3D* p = bucket[r];
-        std::uint32_t objects, heavy;
-        masksOf(p, objects, heavy);
-        decide(p, topologybits::simple(objects), bucket, w, passDeleted, useSettled);
+        prefetchMasks(ahead.next());
+        const MaskItem q = bucket[r];
+        if (topologybits::simple(objectsOf(q)))
+        {
+          volume->setVoxel(q.x, q.y, q.z, 0);
+          voxelChanged(q.x, q.y, q.z);
+          if (useBricks)
+            bricks.clear(q.x, q.y, q.z);
+          ++passDeleted;
+          ++deletedCount;
+        }
+        else
+        {
+          bucket[w++] = q;
+          if (useSettled)
+            settle(q.x, q.y, q.z);
+        }
       }
       bucket.resize(w);
     }
-    if (!rebuild(remaining, passDeleted))
+    // R = the remaining points of buckets 0 to 1791, then K.
+    items.clear();
+    for (int key = 0; key < kBucketCount; ++key)
+    {
+      items.insert(items.end(), itemBuckets[key].begin(), itemBuckets[key].end());
+      itemBuckets[key].clear();
+    }
+    items.insert(items.end(), keptItems.begin(), keptItems.end());
+    keptItems.clear();
+    if (passDeleted == 0)
       break;
   }
+  remaining->clear();
+  for (const MaskItem& q : items)
+    remaining->push_back(q.point);
+  items.clear();
   return remaining;
 }
 
@@ -420,7 +470,7 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DLis
     // are read directly.)
     for (DistancePoint3D* p : *remaining)
     {
-      if (useSettled && isSettled(p))
+      if (useSettled && isSettled(p->x, p->y, p->z))
       {
         kept.push_back(p);
         continue;
@@ -432,7 +482,7 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DLis
       {
         kept.push_back(p);
         if (useSettled)
-          settle(p);
+          settle(p->x, p->y, p->z);
       }
     }
     // Deletion, highest key first; the volume changes as we go, so every

@@ -3,10 +3,12 @@
 
 #include "skeleton/BorderTypeEvaluator.h"
 #include "skeleton/BorderVoxelListProcessor.h"
+#include "skeleton/ObjectBricks.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The border voxel processor of the Selle thinning (see SelleSkeletonizer for
 // the reference): deletes simple voxels in an order fixed by a neighbourhood
@@ -93,13 +95,22 @@ private:
   std::size_t settledWords() const;
   std::size_t brickWord(int x, int y, int z) const;
   DistancePoint3DList* processWithMasks(DistancePoint3DList* remaining, bool useSettled);
-  void masksOf(const DistancePoint3D* p, std::uint32_t& objects, std::uint32_t& heavy);
-  void prefetchBlock(const DistancePoint3D* p, bool useSettled) const;
-  template <class F> void forEachPrefetched(const DistancePoint3DList& list, bool useSettled, F f);
-  bool isSettled(const DistancePoint3D* p) const;
-  void settle(const DistancePoint3D* p);
+  // A candidate of the mask path: its record and a copy of its coordinates.
+  struct MaskItem
+  {
+    DistancePoint3D* point;
+    short x, y, z;
+  };
+  void masksOf(int x, int y, int z, std::uint32_t& objects, std::uint32_t& heavy);
+  void prefetchBlock(int x, int y, int z, bool useSettled) const;
+  bool isSettled(int x, int y, int z) const;
+  void settle(int x, int y, int z);
 
   DistancePoint3DList kept; // K of the algorithm; empty between calls
+  ObjectBricks bricks;      // the object bits of the mask path, loaded anew in each call
+  // R, the buckets and K of the mask path; empty between calls.
+  std::vector<MaskItem> maskItems, keptItems;
+  std::unique_ptr<std::vector<MaskItem>[]> itemBuckets;
   std::unique_ptr<std::uint64_t[], FreeDeleter> settled; // one bit per voxel, by 4 x 4 x 4 brick
   // The volume as processWithMasks reads it (set at each call).
   unsigned char* maskData = nullptr;

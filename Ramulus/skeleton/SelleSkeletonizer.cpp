@@ -1,10 +1,15 @@
 #include "skeleton/SelleSkeletonizer.h"
 
+#include "skeleton/CleaningSelleSkeletonizer.h"
 #include "skeleton/OrderedBorderVoxelListProcessor.h"
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <typeinfo>
+#include <vector>
 
 namespace
 {
@@ -177,6 +182,8 @@ void SelleSkeletonizer::init()
   const float sizes[3] = {volume->getVoxelSizeX(), volume->getVoxelSizeY(), volume->getVoxelSizeZ()};
   const int order = volume->getVoxelSizeOrder();
   unsigned char f[6];
+  // The border records in scan order; they enter the map in one step.
+  DistancePoint3DList first;
   std::size_t i = 0, rowStart = 0, rowEnd = 0;
   short y = 0, z = 0;
   while (i < count)
@@ -254,11 +261,12 @@ void SelleSkeletonizer::init()
         }
       }
     }
-    border->insert(p);
+    first.push_back(p);
     data[i] = 1;
     distanceField->setVoxel(x, y, z, p->getDistance());
     ++i;
   }
+  border->insertAll(first);
 }
 
 void SelleSkeletonizer::divideNewBorder()
@@ -279,48 +287,74 @@ void SelleSkeletonizer::candidate(const DistancePoint3D* q, short x, short y, sh
 {
   // Records are plain DistancePoint3D (no overridden getters), so their
   // coordinates are read directly.
+  BorderVector c;
+  candidateFrom(BorderVector{q->getDistanceX(), q->getDistanceY(), q->getDistanceZ(), 0.0f}, q->x, q->y, q->z, x, y,
+                z, c);
+  cx = c.x;
+  cy = c.y;
+  cz = c.z;
+  squared = c.squared;
+}
+
+void SelleSkeletonizer::candidateFrom(const BorderVector& v, short qx, short qy, short qz, short x, short y, short z,
+                                      BorderVector& c) const
+{
   // The steps are rounded before the sums (no fused multiply-add), so the
   // vectors are the same bits on every machine.
-  const volatile float stepX = float(std::abs(int(q->x) - int(x))) * volume->getVoxelSizeX();
-  const volatile float stepY = float(std::abs(int(q->y) - int(y))) * volume->getVoxelSizeY();
-  const volatile float stepZ = float(std::abs(int(q->z) - int(z))) * volume->getVoxelSizeZ();
-  cx = q->getDistanceX() + stepX;
-  cy = q->getDistanceY() + stepY;
-  cz = q->getDistanceZ() + stepZ;
-  squared = DistancePoint3D::squaredLength(cx, cy, cz);
+  const volatile float stepX = float(std::abs(int(qx) - int(x))) * volume->getVoxelSizeX();
+  const volatile float stepY = float(std::abs(int(qy) - int(y))) * volume->getVoxelSizeY();
+  const volatile float stepZ = float(std::abs(int(qz) - int(z))) * volume->getVoxelSizeZ();
+  c.x = v.x + stepX;
+  c.y = v.y + stepY;
+  c.z = v.z + stepZ;
+  c.squared = DistancePoint3D::squaredLength(c.x, c.y, c.z);
+}
+
+// Of the six face neighbours (x - 1, x + 1, y - 1, y + 1, z - 1, z + 1),
+// those for which `probe(k, nx, ny, nz, c)` answers true (a record of the
+// previous border, c its candidate vector towards (x, y, z)), the one with
+// the shortest candidate, the first kept on ties: its direction k and its
+// candidate in `best`; -1 with the message when there is none.
+template <class Probe> int SelleSkeletonizer::nearestFace(short x, short y, short z, Probe probe, BorderVector& best) const
+{
+  const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
+                                  {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
+  int bestK = -1;
+  best = BorderVector{0.0f, 0.0f, 0.0f, 0.0f};
+  for (int k = 0; k < 6; ++k)
+  {
+    const short* n = neighbours[k];
+    BorderVector c;
+    if (!probe(k, n[0], n[1], n[2], c))
+      continue;
+    if (bestK < 0 || c.squared < best.squared)
+    {
+      bestK = k;
+      best = c;
+    }
+  }
+  if (bestK < 0)
+    std::cout << "Error in Selle Skeletonizer::getNextNeighbour(...): Point has no neighbours!" << std::endl;
+  return bestK;
 }
 
 DistancePoint3D* SelleSkeletonizer::getNextDistancePoint3D(short x, short y, short z)
 {
-  DistancePoint3D* best = nullptr;
-  float bestSquared = 0.0f;
+  unsigned char values[6] = {3, 3, 3, 3, 3, 3};
   if (previousBorder != nullptr)
-  {
-    const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
-                                    {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
-    unsigned char values[6];
     faceValues(x, y, z, values);
-    for (int k = 0; k < 6; ++k)
-    {
-      // A voxel that still holds 3 has never been on a border.
-      if (values[k] == 3)
-        continue;
-      const short* n = neighbours[k];
-      DistancePoint3D* q = previousBorder->lookup(n[0], n[1], n[2]);
-      if (q == nullptr)
-        continue;
-      float cx, cy, cz, squared;
-      candidate(q, x, y, z, cx, cy, cz, squared);
-      if (best == nullptr || squared < bestSquared)
-      {
-        best = q;
-        bestSquared = squared;
-      }
-    }
-  }
-  if (best == nullptr)
-    std::cout << "Error in Selle Skeletonizer::getNextNeighbour(...): Point has no neighbours!" << std::endl;
-  return best;
+  DistancePoint3D* found[6];
+  BorderVector best;
+  const int k = nearestFace(x, y, z, [&](int d, short nx, short ny, short nz, BorderVector& c) {
+    // A voxel that still holds 3 has never been on a border.
+    DistancePoint3D* q = values[d] == 3 ? nullptr : previousBorder->lookup(nx, ny, nz);
+    if (q == nullptr)
+      return false;
+    found[d] = q;
+    candidate(q, x, y, z, c.x, c.y, c.z, c.squared);
+    return true;
+  }, best);
+  return k < 0 ? nullptr : found[k];
 }
 
 // The volume values of the six face neighbours in the order x - 1, x + 1,
@@ -382,39 +416,39 @@ void SelleSkeletonizer::prefetchAhead(const DistancePoint3DList& list, std::size
   }
 }
 
-void SelleSkeletonizer::computeNewBorder()
+// getNextDistancePoint3D through one ordered lookup per face direction (in
+// its order x - 1, x + 1, y - 1, y + 1, z - 1, z + 1) and the vectors of
+// previousVectors: the voxels asked come in ascending order, so each
+// direction's neighbours do too. Outside the volume there is no record.
+// Answers whether there is a nearest one: its candidate in `best`, its
+// position in `position`.
+bool SelleSkeletonizer::nearestInPrevious(BorderVoxelHashMap::OrderedLookup* lookups, short x, short y, short z,
+                                          BorderVector& best, std::size_t& position) const
 {
-  previousBorder = border;
-  border = new BorderVoxelHashMap();
-  // The records of the next border in the order they are inserted: deferred
-  // voxels, survivors, new layer. They enter the map in one sorted step.
-  DistancePoint3DList next;
-  next.reserve(previousBorder->size() + currentBorder.size());
+  const int limit[3] = {int(volume->getSizeX()), int(volume->getSizeY()), int(volume->getSizeZ())};
+  std::size_t found[6];
+  const int k = nearestFace(x, y, z, [&](int d, short nx, short ny, short nz, BorderVector& c) {
+    const int axis = d / 2, n = axis == 0 ? nx : (axis == 1 ? ny : nz);
+    if (n < 0 || n >= limit[axis])
+      return false;
+    const std::size_t i = lookups[d].at(nx, ny, nz);
+    if (i == BorderVoxelHashMap::OrderedLookup::kNoEntry)
+      return false;
+    found[d] = i;
+    candidateFrom(previousVectors[i], nx, ny, nz, x, y, z, c);
+    return true;
+  }, best);
+  if (k < 0)
+    return false;
+  position = found[k];
+  return true;
+}
 
-  // Deferred voxels may shorten their vector through the previous layer.
-  for (std::size_t r = 0; r < deferredBorder.size(); ++r)
-  {
-    prefetchAhead(deferredBorder, r);
-    DistancePoint3D* p = deferredBorder[r];
-    DistancePoint3D* q = getNextDistancePoint3D(p->getX(), p->getY(), p->getZ());
-    if (q != nullptr && p->getSquaredDistance() > q->getSquaredDistance())
-    {
-      float cx, cy, cz, squared;
-      candidate(q, p->getX(), p->getY(), p->getZ(), cx, cy, cz, squared);
-      if (p->getSquaredDistance() > squared)
-      {
-        p->setDistanceXYZ(cx, cy, cz);
-        distanceField->setVoxel(p->getX(), p->getY(), p->getZ(), p->getDistance());
-      }
-    }
-    next.push_back(p);
-  }
-
-  // Survivors of this pass.
-  if (skeletalVoxels != nullptr)
-    next.insert(next.end(), skeletalVoxels->begin(), skeletalVoxels->end());
-
-  // The next layer: unreached object voxels next to this pass's voxels.
+// Calls f(nx, ny, nz) for every face neighbour of a currentBorder voxel that
+// held 3 (unreached) when that voxel's six values were read, in list order
+// and direction order.
+template <class F> void SelleSkeletonizer::forEachUnreachedNeighbour(F f)
+{
   for (std::size_t r = 0; r < currentBorder.size(); ++r)
   {
     prefetchAhead(currentBorder, r);
@@ -425,36 +459,145 @@ void SelleSkeletonizer::computeNewBorder()
     unsigned char values[6];
     faceValues(x, y, z, values);
     for (int k = 0; k < 6; ++k)
+      if (values[k] == 3)
+        f(neighbours[k][0], neighbours[k][1], neighbours[k][2]);
+  }
+}
+
+void SelleSkeletonizer::computeNewBorder()
+{
+  previousBorder = border;
+  border = new BorderVoxelHashMap();
+  // With this class's own steps (no overridden getNextDistancePoint3D or
+  // init), the previous border is read by ordered walks instead of hash
+  // lookups: the same records, found in the same order.
+  const bool ordered = typeid(*this) == typeid(SelleSkeletonizer) || typeid(*this) == typeid(CleaningSelleSkeletonizer);
+  // The records of the next border in the order they are inserted: deferred
+  // voxels, survivors, new layer. They enter the map in one sorted step.
+  DistancePoint3DList next;
+  next.reserve(previousBorder->size() + currentBorder.size());
+
+  // Deferred voxels may shorten their vector through the previous layer
+  // (in list order: a shortened vector is what the later voxels see).
+  if (ordered)
+    shortenDeferredOrdered(next);
+  else
+    for (std::size_t r = 0; r < deferredBorder.size(); ++r)
     {
-      // A value changes only from 3 to 1 here, and only at the voxel itself,
-      // so each voxel is read again only when it held 3.
-      if (values[k] != 3)
-        continue;
-      const short* n = neighbours[k];
-      if (volume->getVoxel(n[0], n[1], n[2]) != 3)
-        continue;
-      DistancePoint3D* record = records.create(n[0], n[1], n[2]);
-      DistancePoint3D* q = getNextDistancePoint3D(n[0], n[1], n[2]);
+      DistancePoint3D* p = deferredBorder[r];
+      prefetchAhead(deferredBorder, r);
+      DistancePoint3D* q = getNextDistancePoint3D(p->getX(), p->getY(), p->getZ());
+      if (q != nullptr && p->getSquaredDistance() > q->getSquaredDistance())
+      {
+        float cx, cy, cz, squared;
+        candidate(q, p->getX(), p->getY(), p->getZ(), cx, cy, cz, squared);
+        if (p->getSquaredDistance() > squared)
+        {
+          p->setDistanceXYZ(cx, cy, cz);
+          distanceField->setVoxel(p->getX(), p->getY(), p->getZ(), p->getDistance());
+        }
+      }
+      next.push_back(p);
+    }
+
+  // Survivors of this pass.
+  if (skeletalVoxels != nullptr)
+    next.insert(next.end(), skeletalVoxels->begin(), skeletalVoxels->end());
+
+  // The next layer: unreached object voxels next to this pass's voxels.
+  if (ordered)
+    addNewLayerOrdered(next);
+  else
+    forEachUnreachedNeighbour([this, &next](short x, short y, short z) {
+      // Read again: the steps for an earlier neighbour may have reached it.
+      if (volume->getVoxel(x, y, z) != 3)
+        return;
+      DistancePoint3D* record = records.create(x, y, z);
+      DistancePoint3D* q = getNextDistancePoint3D(x, y, z);
       if (q != nullptr)
       {
         float cx, cy, cz, squared;
-        candidate(q, n[0], n[1], n[2], cx, cy, cz, squared);
+        candidate(q, x, y, z, cx, cy, cz, squared);
         record->setDistanceXYZ(cx, cy, cz);
       }
       next.push_back(record);
-      volume->setVoxel(n[0], n[1], n[2], 1);
-      distanceField->setVoxel(n[0], n[1], n[2], record->getDistance());
-    }
-  }
+      volume->setVoxel(x, y, z, 1);
+      distanceField->setVoxel(x, y, z, record->getDistance());
+    });
 
   border->insertAll(next);
 
   // Records now in border leave previousBorder; the others are the records
   // of the voxels deleted in this pass, and are destroyed with the map.
-  previousBorder->forEachWithLookupIn(*border, [this](DistancePoint3D* p, const DistancePoint3D* inBorder) {
-    if (inBorder != p)
+  // Both maps are walked in voxel order.
+  BorderVoxelHashMap::OrderedLookup inBorder(*border);
+  previousBorder->forEachPoint([this, &inBorder](DistancePoint3D* p) {
+    if (inBorder(p->x, p->y, p->z) != p)
       records.destroy(p);
   });
   delete previousBorder;
   previousBorder = nullptr;
+}
+
+// The deferred voxels, for the ordered form of computeNewBorder: the vectors
+// of the previous border are copied in map order first (previousVectors), so
+// that the choice of the nearest neighbour reads no record; a shortened
+// vector is written to the record and to its copy.
+void SelleSkeletonizer::shortenDeferredOrdered(DistancePoint3DList& next)
+{
+  previousVectors.resize(previousBorder->positionCount());
+  previousBorder->forEachPosition([this](std::size_t i, const DistancePoint3D* p) {
+    previousVectors[i] = BorderVector{p->getDistanceX(), p->getDistanceY(), p->getDistanceZ(), p->getSquaredDistance()};
+  });
+  std::vector<BorderVoxelHashMap::OrderedLookup> lookups(7, BorderVoxelHashMap::OrderedLookup(*previousBorder));
+  BorderVoxelHashMap::OrderedLookup& self = lookups[6];
+  for (std::size_t r = 0; r < deferredBorder.size(); ++r)
+  {
+    if (r + 16 < deferredBorder.size())
+      __builtin_prefetch(deferredBorder[r + 16]);
+    DistancePoint3D* p = deferredBorder[r];
+    BorderVector c;
+    std::size_t q;
+    if (nearestInPrevious(lookups.data(), p->x, p->y, p->z, c, q) &&
+        p->getSquaredDistance() > previousVectors[q].squared && p->getSquaredDistance() > c.squared)
+    {
+      p->setDistanceXYZ(c.x, c.y, c.z);
+      distanceField->setVoxel(p->x, p->y, p->z, p->getDistance());
+      const std::size_t i = self.at(p->x, p->y, p->z);
+      if (i != BorderVoxelHashMap::OrderedLookup::kNoEntry)
+        previousVectors[i] = BorderVector{p->getDistanceX(), p->getDistanceY(), p->getDistanceZ(), p->getSquaredDistance()};
+    }
+    next.push_back(p);
+  }
+}
+
+// The new layer, for the ordered form of computeNewBorder: first every
+// unreached voxel (value 3) next to currentBorder is found and set to 1, then
+// the new voxels get their records and vectors in ascending voxel order. Each
+// new voxel takes its vector from the previous border alone, so the order in
+// which they are made changes nothing but where the records lie (now in
+// voxel order, as the next passes walk them).
+void SelleSkeletonizer::addNewLayerOrdered(DistancePoint3DList& next)
+{
+  std::vector<std::uint64_t> reached; // z, y, x in 16 bits each: ascending numbers are ascending voxels
+  // The six neighbours of one voxel are different voxels, and a value
+  // changes only at the voxel set here, so the values read are current.
+  forEachUnreachedNeighbour([this, &reached](short x, short y, short z) {
+    volume->setVoxel(x, y, z, 1);
+    reached.push_back((std::uint64_t(std::uint16_t(z)) << 32) | (std::uint64_t(std::uint16_t(y)) << 16) |
+                      std::uint64_t(std::uint16_t(x)));
+  });
+  std::sort(reached.begin(), reached.end());
+  std::vector<BorderVoxelHashMap::OrderedLookup> lookups(6, BorderVoxelHashMap::OrderedLookup(*previousBorder));
+  for (const std::uint64_t key : reached)
+  {
+    const short x = short(key & 0xFFFFu), y = short((key >> 16) & 0xFFFFu), z = short(key >> 32);
+    DistancePoint3D* record = records.create(x, y, z);
+    BorderVector c;
+    std::size_t position;
+    if (nearestInPrevious(lookups.data(), x, y, z, c, position))
+      record->setDistanceXYZ(c.x, c.y, c.z);
+    next.push_back(record);
+    distanceField->setVoxel(x, y, z, record->getDistance());
+  }
 }

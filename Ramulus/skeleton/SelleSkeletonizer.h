@@ -64,6 +64,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <vector>
 
 class RAMULUS_EXPORT SelleSkeletonizer : public Skeletonizer
 {
@@ -131,6 +132,30 @@ protected:
   /// The volume values of the six face neighbours of (x, y, z): x - 1, x + 1,
   /// y - 1, y + 1, z - 1, z + 1.
   void faceValues(short x, short y, short z, unsigned char* values) const;
+  /// A distance vector and its squared length.
+  struct BorderVector
+  {
+    float x;       ///< x component
+    float y;       ///< y component
+    float z;       ///< z component
+    float squared; ///< squared length, as DistancePoint3D::squaredLength gives it
+  };
+  /// candidate for a record at (qx, qy, qz) with the vector v, into c.
+  void candidateFrom(const BorderVector& v, short qx, short qy, short qz, short x, short y, short z,
+                     BorderVector& c) const;
+  /// The nearest face neighbour that probe finds (see the .cpp).
+  template <class Probe> int nearestFace(short x, short y, short z, Probe probe, BorderVector& best) const;
+  /// f(x, y, z) for each face neighbour of currentBorder holding 3 (see the .cpp).
+  template <class F> void forEachUnreachedNeighbour(F f);
+  /// getNextDistancePoint3D for voxels asked in ascending order, through one
+  /// ordered lookup of previousBorder per face direction.
+  bool nearestInPrevious(BorderVoxelHashMap::OrderedLookup* lookups, short x, short y, short z, BorderVector& best,
+                         std::size_t& position) const;
+  /// The deferred part of computeNewBorder when this class's own steps run.
+  void shortenDeferredOrdered(DistancePoint3DList& next);
+  /// The new layer of computeNewBorder when this class's own steps run (see
+  /// there), appended to `next`.
+  void addNewLayerOrdered(DistancePoint3DList& next);
   /// Prefetches a record further on in `list` than position r, and its rows.
   void prefetchAhead(const DistancePoint3DList& list, std::size_t r) const;
 
@@ -143,6 +168,9 @@ protected:
   DistancePoint3DList* skeletalVoxels; ///< the records kept by the last pass
   /// The published list of getSkeletalVoxels, null until requested.
   std::list<DistancePoint3D*>* skeletalVoxelList;
+  /// The vectors of previousBorder's records by map position, while
+  /// computeNewBorder runs in its ordered form.
+  std::vector<BorderVector> previousVectors;
   /// Where the records are made (see RecordPool); declared last, so that it
   /// outlives every use in the destructor.
   RecordPool records;

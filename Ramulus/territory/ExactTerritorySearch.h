@@ -94,6 +94,18 @@ public:
   // A tie count of four or more leaves a voxel to the per-voxel search.
   static const int kResolvedTies = 3;
 
+  // Which instruction set the search uses: the widest the processor has
+  // (the default), or the x86-64 baseline (so that tests cover both
+  // kernels on any machine). Process-wide; not for use during a run.
+  enum class Kernel
+  {
+    widest,
+    baseline
+  };
+  static void useKernel(Kernel kernel);
+  // The kernel that runs would use now ("avx2" or "baseline").
+  static const char* kernelName();
+
   // A sample's position (widened to double) and its list index.
   struct Sample
   {

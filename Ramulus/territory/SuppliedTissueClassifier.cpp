@@ -11,6 +11,7 @@
 #include "territory/KDTreeNextVesselEstimator.h"
 #include "territory/TissueElement.h"
 
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -75,6 +76,7 @@ SuppliedTissueClassifier::~SuppliedTissueClassifier()
   // keep the volume it computed earlier and free it itself.
   if (ownerOfDistanceVolume && calculateDistanceVolume)
     delete distanceVolume;
+  delete deferredSamples;
   delete nextVesselEstimator->getVesselElementList();
   delete nextVesselEstimator; // deletes the shared distance measure too
   delete vesselTreeSampler;
@@ -91,7 +93,7 @@ void SuppliedTissueClassifier::computeSuppliedTissue()
       "Error in SuppliedTissueClassifier::cumputeSuppliedTissue(...): volume extent above 32767!");
 
   // 1. Sample and transform the tree once per estimator.
-  if (nextVesselEstimator->getVesselElementList() == nullptr)
+  if (nextVesselEstimator->getVesselElementList() == nullptr && deferredSamples == nullptr)
   {
     VesselElementList* elementList = vesselTreeSampler->getVesselTreeSamples(vesselTree);
     if (elementList == nullptr)
@@ -99,7 +101,10 @@ void SuppliedTissueClassifier::computeSuppliedTissue()
     try
     {
       transformVesselElements(*elementList);
-      nextVesselEstimator->setVesselElementList(elementList);
+      if (mayDeferSearchStructure(*elementList))
+        deferredSamples = elementList;
+      else
+        nextVesselEstimator->setVesselElementList(elementList);
     }
     catch (...)
     {
@@ -141,6 +146,7 @@ void SuppliedTissueClassifier::computeSuppliedTissue()
     coordinateZ[z] = static_cast<float>(z) * spacingZ + originZ;
   if (computeWithExactSearch(coordinateX.data(), coordinateY.data(), coordinateZ.data()))
     return;
+  handOverDeferredSamples();
 
   // 5. One query per tissue voxel; background voxels keep 0. The element is
   // reused, so the loop allocates nothing.
@@ -192,7 +198,8 @@ bool SuppliedTissueClassifier::computeWithExactSearch(const float* coordinateX, 
   if (pic->data == nullptr || pic->bitsPerElement != 8 || pic->n[0] != sizeX || pic->n[1] != sizeY ||
       pic->n[2] != sizeZ)
     return false;
-  const VesselElementList* samples = nextVesselEstimator->getVesselElementList();
+  const VesselElementList* samples =
+    deferredSamples != nullptr ? deferredSamples : nextVesselEstimator->getVesselElementList();
   if (samples == nullptr || samples->empty())
     return false;
   const auto finite = [](const float* values, std::size_t count) {
@@ -221,6 +228,8 @@ bool SuppliedTissueClassifier::computeWithExactSearch(const float* coordinateX, 
 
   // Voxels with four or more equally near samples: the estimator decides
   // which of them wins, one query each on this thread.
+  if (!unresolved.empty())
+    handOverDeferredSamples();
   TissueElement element;
   const float zeroDistance = 0.0f;
   const unsigned short zeroId = 0;
@@ -239,6 +248,30 @@ bool SuppliedTissueClassifier::computeWithExactSearch(const float* coordinateX, 
   if (progressFunction)
     progressFunction(1.0);
   return true;
+}
+
+bool SuppliedTissueClassifier::mayDeferSearchStructure(const VesselElementList& list) const
+{
+  // Only the classifier's own stock estimator, and only a list it would
+  // accept: its refusals must still come from computeSuppliedTissue's first
+  // step.
+  if (!defaultEstimator || typeid(*nextVesselEstimator) != typeid(KDTreeNextVesselEstimator) || list.empty() ||
+      list.size() > static_cast<std::size_t>(INT_MAX))
+    return false;
+  for (const VesselElementID& entry : list)
+    if (!std::isfinite(entry.position.x) || !std::isfinite(entry.position.y) || !std::isfinite(entry.position.z))
+      return false;
+  return true;
+}
+
+void SuppliedTissueClassifier::handOverDeferredSamples()
+{
+  if (deferredSamples == nullptr)
+    return;
+  // Cleared only once the estimator has taken the list (a failing build
+  // leaves it the classifier's).
+  nextVesselEstimator->setVesselElementList(deferredSamples);
+  deferredSamples = nullptr;
 }
 
 void SuppliedTissueClassifier::setThreads(unsigned count)
@@ -334,6 +367,9 @@ void SuppliedTissueClassifier::setNextVesselEstimator(AbstractNextVesselEstimato
     throw std::runtime_error("Error in SuppliedTissueClassifier::setNextVesselEstimator(...): estimator == NULL");
   if (estimator == nextVesselEstimator)
     return;
+  delete deferredSamples;
+  deferredSamples = nullptr;
+  defaultEstimator = false;
   delete nextVesselEstimator->getVesselElementList();
   delete nextVesselEstimator;
   // The old estimator owned the shared measure and took it along.

@@ -76,6 +76,9 @@
 /// ExactTerritorySearch, on several threads, and leaves only voxels with four
 /// or more equally near samples to the estimator; the result is bit for bit
 /// the estimator's. Otherwise every tissue voxel is one estimator query.
+/// While the classifier's own default estimator is installed it receives the
+/// sample list (and builds its kd-tree) only when the first such voxel, or
+/// the per-voxel path, needs it; the list is sampled once all the same.
 ///
 /// Threading: no operation locks anything; use one thread at a time
 /// (BACKGROUND and ANN's search state are process-wide). Inside
@@ -190,6 +193,10 @@ private:
 
   void transformVesselElements(VesselElementList& list) const;
   bool computeWithExactSearch(const float* coordinateX, const float* coordinateY, const float* coordinateZ);
+  /// Whether the kd-tree build for `list` may wait until a query needs it.
+  bool mayDeferSearchStructure(const VesselElementList& list) const;
+  /// Hands a deferred sample list to the estimator (which builds its tree).
+  void handOverDeferredSamples();
 
   static unsigned char BACKGROUND;
 
@@ -207,6 +214,14 @@ private:
   bool ownerOfDistanceVolume;
   unsigned threads = 0;
   std::function<void(double)> progressFunction;
+  // The classifier's own default estimator is still installed (no caller
+  // holds a pointer to it).
+  bool defaultEstimator = true;
+  // The sample list while the default estimator has not been given it yet:
+  // the fast path needs its kd-tree only for voxels with four or more
+  // equally near samples, so the tree is built when the first such voxel
+  // appears (or when the per-voxel path runs). Owned like the estimator's.
+  VesselElementList* deferredSamples = nullptr;
 };
 
 #endif

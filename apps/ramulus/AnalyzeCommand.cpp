@@ -1,6 +1,5 @@
 #include "AnalyzeCommand.h"
 
-#include "Arguments.h"
 #include "FileSystem.h"
 #include "ImageFile.h"
 #include "LibraryBridge.h"
@@ -10,6 +9,9 @@
 #include "UserError.h"
 
 #include <Ramulus/Ramulus.h>
+#include <Ramulus/analysis/LargeVolumes.h>
+
+#include <CommandLine.h>
 
 #include <algorithm>
 #include <cmath>
@@ -60,107 +62,70 @@ std::vector<an::VesselSystem> AnalyzeCommand::parseSystems(const std::string& te
     else if (system.name == "hepatic")
       system.type = VesselProperties::HEPA;
     else
-      throw UserError("--systems expects NAME=LABEL items with NAME portal or hepatic, e.g. portal=1,hepatic=2; got '" +
+      throw UsageError("--systems expects NAME=LABEL items with NAME portal or hepatic, e.g. portal=1,hepatic=2; got '" +
                       item + "'");
     char* end = nullptr;
     const std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
     system.label = std::strtod(value.c_str(), &end);
     if (value.empty() || *end != '\0' || !std::isfinite(system.label))
-      throw UserError("--systems: '" + item + "' needs a numeric label after '='");
+      throw UsageError("--systems: '" + item + "' needs a numeric label after '='");
     for (const an::VesselSystem& other : systems)
       if (other.name == system.name || other.label == system.label)
-        throw UserError("--systems: each system and each label may appear only once ('" + item + "')");
+        throw UsageError("--systems: each system and each label may appear only once ('" + item + "')");
     systems.push_back(system);
   }
   if (systems.empty())
-    throw UserError("--systems expects NAME=LABEL items, e.g. portal=1,hepatic=2");
+    throw UsageError("--systems expects NAME=LABEL items, e.g. portal=1,hepatic=2");
   return systems;
 }
 
-const char* AnalyzeCommand::help()
+namespace
 {
-  return "usage: ramulus analyze SEGMENTATION --out DIR [options]\n"
-         "\n"
-         "Thins a vessel segmentation to a one-voxel skeleton and makes every connected component\n"
-         "of every vessel system a tree of its own (a forest), with radii from the distance map,\n"
-         "spurs removed and irrelevant side branches cleaned away.\n"
-         "\n"
-         "  SEGMENTATION              3-D image (NIfTI, NRRD, MetaImage, ...); voxel sizes from its\n"
-         "                            spacing. Without --threshold, --label or --systems it must be\n"
-         "                            binary: background 0 and one vessel value\n"
-         "  --out DIR                 folder for the results (created if missing)\n"
-         "\n"
-         "Vessel voxels:\n"
-         "  --threshold T             vessel = value of at least T (one system, typed portal)\n"
-         "  --label L                 vessel = value exactly L (one system, typed portal)\n"
-         "  --systems portal=1,hepatic=2\n"
-         "                            each label a vessel system of its own, analysed separately and\n"
-         "                            typed portal (2) or hepatic (1) in its trees\n"
-         "  --min-voxels N            drop vessel components (26-connected) of fewer than N voxels\n"
-         "                            (default 20; 0 keeps all); the summary reports what was dropped\n"
-         "  --max-cavity N            fill enclosed background cavities (6-connected, not touching the\n"
-         "                            image border) of at most N voxels (default 1000)\n"
-         "  --no-fill                 leave cavities as they are\n"
-         "\n"
-         "Roots: each tree starts at its inlet, by default the skeleton end point of largest radius.\n"
-         "  --start X,Y,Z             the tree nearest to this voxel (indices from 0) starts at its\n"
-         "                            skeleton voxel nearest to it; refused when that voxel is farther\n"
-         "                            than its radius plus two voxel diagonals\n"
-         "  --start-mm X,Y,Z          the same with a point in physical millimetres\n"
-         "\n"
-         "Thinning:\n"
-         "  --cleaning-iterations N   remove surface spurs in the first N thinning passes; each pass\n"
-         "                            also erodes thin vessels (a radius-1.5 voxel tube can vanish),\n"
-         "                            so only for thick vessels on very rough surfaces\n"
-         "  --many-neighbours-first   delete border voxels with many object neighbours first\n"
-         "  --extend-ends             continue each skeleton end along its line towards the vessel's end\n"
-         "                            while the distance map keeps its level (thinning ends short)\n"
-         "  --no-tip-recovery         keep the skeleton's ends where thinning left them; by default\n"
-         "                            vessel ends thinning eroded (more than a voxel beyond the\n"
-         "                            surface around the nearest skeleton voxel, along the vessel)\n"
-         "                            get a centre-line through the vessel up to their end cap\n"
-         "\n"
-         "Spurs and cleaning (in this order):\n"
-         "  --spur-factor F           remove terminal branches shorter than F times the distance-map\n"
-         "                            radius at their junction, repeated until none is left (default\n"
-         "                            2; 0 turns it off); branches in a cycle stay\n"
-         "  --prune-cycles            let spur removal take branches that close a cycle too\n"
-         "  --relevance T             relevance threshold of the library's cleaner, 0 <= T < 1\n"
-         "                            (default 0.5): a side branch is removed when all its elements\n"
-         "                            stay within r / (1 - T) of the branching point, r the parent's\n"
-         "                            radius at its last element (T = 0.5: within 2 r)\n"
-         "  --keep-cycles             the cleaner never removes side branches that close a cycle\n"
-         "  --no-clean                skip the library's cleaner\n"
-         "\n"
-         "  --segments MAP            annotate vessels with segments (see 'ramulus annotate')\n"
-         "  --resection PLAN          annotate vessels with their resection status (the same)\n"
-         "  --quiet                   no progress and no summary\n"
-         "  --times                   print the time and peak memory of each stage\n"
-         "\n"
-         "Radius of an element: the largest value, in the 3 x 3 x 3 neighbourhood of its voxel, of the\n"
-         "exact Euclidean distance map with the voxel spacing (distance in millimetres from a voxel\n"
-         "centre to the nearest background voxel centre). The library's own diameter, 2 (d - s/2)\n"
-         "from the thinning distance d and the smallest voxel size s, is kept beside it.\n"
-         "\n"
-         "Files written into DIR (all positions in millimetres):\n"
-         "  tree.txt            the forest in the library's text format (\"QUNO-ZEB 2000 Tree\"): one\n"
-         "                      tree text per tree, tree 0 first; element diameter = 2 x radius,\n"
-         "                      fifth element value = the library's diameter; positions are voxel\n"
-         "                      index times spacing along the image axes\n"
-         "  tree.txt.geometry   the segmentation's geometry, used by 'ramulus territories'\n"
-         "  centrelines.vtp     one polyline per vessel in the image's physical space (origin and\n"
-         "                      direction applied) and one two-point line per closed cycle; point\n"
-         "                      data radius, diameter, library_radius; cell data vessel_id,\n"
-         "                      parent_id, cyclic_id, segment (0: none), type, tree, kind (0 vessel,\n"
-         "                      1 cycle)\n"
-         "  vessels.csv         one row per vessel: id, parent, elements, length, diameters, cycle,\n"
-         "                      tree, type, end points, straight length, tortuosity, both radii\n"
-         "  tree.swc            one sample per element with parent links, one root per tree\n"
-         "                      (cycles in comments)\n"
-         "  tree.graphml        branch and end points as nodes, vessels and cycles as edges\n"
-         "  skeleton.EXT        the skeleton (1) in the input's format and geometry\n"
-         "\n"
-         "Vessel ids are unique across the forest; a cyclic id always names a vessel in the files.\n";
+const char* const Description =
+  "Skeletonizes a vessel segmentation, extracts and cleans the vessel trees and writes them in several\n"
+  "formats.\n"
+  "\n"
+  "Thins the segmentation to a one-voxel skeleton and makes every connected component of every vessel\n"
+  "system a tree of its own (a forest), with radii from the distance map, spurs removed and irrelevant\n"
+  "side branches cleaned away.";
+
+const char* const Footer =
+  "Radius of an element: the largest value, in the 3 x 3 x 3 neighbourhood of its voxel, of the\n"
+  "exact Euclidean distance map with the voxel spacing (distance in millimetres from a voxel\n"
+  "centre to the nearest background voxel centre). The library's own diameter, 2 (d - s/2)\n"
+  "from the thinning distance d and the smallest voxel size s, is kept beside it.\n"
+  "\n"
+  "Files written into DIR (all positions in millimetres):\n"
+  "  tree.txt            the forest in the library's text format (\"QUNO-ZEB 2000 Tree\"): one\n"
+  "                      tree text per tree, tree 0 first; element diameter = 2 x radius,\n"
+  "                      fifth element value = the library's diameter; positions are voxel\n"
+  "                      index times spacing along the image axes\n"
+  "  tree.txt.geometry   the segmentation's geometry, used by 'ramulus territories'\n"
+  "  centrelines.vtp     one polyline per vessel in the image's physical space (origin and\n"
+  "                      direction applied) and one two-point line per closed cycle; point\n"
+  "                      data radius, diameter, library_radius; cell data vessel_id,\n"
+  "                      parent_id, cyclic_id, segment (0: none), type, tree, kind (0 vessel,\n"
+  "                      1 cycle)\n"
+  "  vessels.csv         one row per vessel: id, parent, elements, length, diameters, cycle,\n"
+  "                      tree, type, end points, straight length, tortuosity, both radii\n"
+  "  tree.swc            one sample per element with parent links, one root per tree\n"
+  "                      (cycles in comments)\n"
+  "  tree.graphml        branch and end points as nodes, vessels and cycles as edges\n"
+  "  skeleton.EXT        the skeleton (1) in the input's format and geometry\n"
+  "\n"
+  "Vessel ids are unique across the forest; a cyclic id always names a vessel in the files.";
+
+// What the command line gives beyond the options themselves.
+struct Given
+{
+  AnalyzeCommand::Options options;
+  std::string start, startMm, systems;
+  bool noClean = false, noFill = false, noTipRecovery = false, times = false;
+  CLI::Option* threshold = nullptr;
+  CLI::Option* label = nullptr;
+  CLI::Option* maxCavity = nullptr;
+  double labelValue = 0.0;
+};
 }
 
 std::array<double, 3> AnalyzeCommand::startIndex(const Options& options, const ImageGeometry& geometry)
@@ -197,7 +162,10 @@ template <typename T>
 void AnalyzeCommand::selectSystems(const Options& options, const T* voxels, std::size_t count,
                                    std::vector<std::uint8_t>& systemIndex, std::vector<std::size_t>& perSystem)
 {
-  systemIndex.resize(count);
+  // On huge pages: the thinning works in this volume (one system) and jumps
+  // between its slices.
+  if (systemIndex.size() != count)
+    systemIndex = an::largeVolume<std::uint8_t>(count);
   try
   {
     an::selectSystems(voxels, count, selectionOf(options), systemIndex.data(), perSystem);
@@ -238,11 +206,15 @@ AnalyzeCommand::Result AnalyzeCommand::analyze(const Options& options, Progress&
   ImageGeometry read = geometry;
   {
     ProgressStep step(progress, "reading " + options.segmentation);
-    // In the stored type: an 8-bit segmentation stays 8-bit in memory.
-    ImageFile::readVoxelsOf<std::uint8_t, std::uint16_t, std::int16_t, std::int32_t, float, double>(
-      options.segmentation, read, [&](const auto* voxels) {
-        selectSystems(options, voxels, geometry.voxelCount(), systemIndex, perSystem);
-      });
+    // An 8-bit NIfTI segmentation is read into the index volume and selected
+    // in place; any other in the stored type (8-bit stays 8-bit in memory).
+    if (ImageFile::readUInt8Into(options.segmentation, read, systemIndex))
+      selectSystems(options, systemIndex.data(), geometry.voxelCount(), systemIndex, perSystem);
+    else
+      ImageFile::readVoxelsOf<std::uint8_t, std::uint16_t, std::int16_t, std::int32_t, float, double>(
+        options.segmentation, read, [&](const auto* voxels) {
+          selectSystems(options, voxels, geometry.voxelCount(), systemIndex, perSystem);
+        });
   }
   std::vector<unsigned char> skeleton;
   Result result = analyzeSelected(options, read, systemIndex, perSystem, progress, times, skeleton);
@@ -420,98 +392,175 @@ void AnalyzeCommand::printSummary(const Result& r, std::ostream& out)
       << r.graphMlFile << "\n  " << r.skeletonFile << "\n";
 }
 
-int AnalyzeCommand::run(int argc, char** argv)
+namespace
 {
-  Arguments args("analyze", argc, argv,
-                 {"out", "start", "start-mm", "cleaning-iterations", "relevance", "threshold", "label", "systems",
-                  "min-voxels", "max-cavity", "spur-factor", "segments", "resection"},
-                 {"many-neighbours-first", "keep-cycles", "no-clean", "no-fill", "prune-cycles", "extend-ends", "no-tip-recovery", "quiet",
-                  "times"});
-  if (args.helpRequested())
-  {
-    std::cout << help();
-    return 0;
-  }
-  if (args.positional().size() != 1)
-    throw UserError("expected one SEGMENTATION image (see 'ramulus analyze --help')");
-  Options options;
-  options.segmentation = args.positional().front();
-  options.outFolder = args.required("out");
-  if (args.has("start") && args.has("start-mm"))
-    throw UserError("give either --start or --start-mm, not both");
-  if (args.has("start"))
+int runAnalyze(Given& given)
+{
+  AnalyzeCommand::Options options = given.options;
+  if (!given.start.empty() && !given.startMm.empty())
+    throw UsageError("give either --start or --start-mm, not both");
+  if (!given.start.empty())
   {
     options.hasStart = true;
-    const auto s = args.triple("start");
+    const auto s = cmdline::toTriple(given.start);
     for (int i = 0; i < 3; ++i)
     {
       if (s[i] != std::floor(s[i]) || std::fabs(s[i]) > 1e6)
-        throw UserError("--start expects whole voxel indices X,Y,Z");
+        throw UsageError("--start expects whole voxel indices X,Y,Z");
       options.start[i] = static_cast<long>(s[i]);
     }
   }
-  if (args.has("start-mm"))
+  if (!given.startMm.empty())
   {
     options.hasStartMm = true;
-    options.startMm = args.triple("start-mm");
-    for (double v : options.startMm)
-      if (!std::isfinite(v))
-        throw UserError("--start-mm expects three finite numbers X,Y,Z in millimetres");
+    options.startMm = cmdline::toTriple(given.startMm);
   }
-  options.cleaningIterations = args.integer("cleaning-iterations", -1, 0, 1000000);
-  options.manyNeighboursFirst = args.has("many-neighbours-first");
-  const double relevance = args.number("relevance", 0.5);
-  if (!(relevance >= 0.0 && relevance < 1.0))
-    throw UserError("--relevance must be at least 0 and below 1 (a side branch is kept when it reaches beyond "
-                    "r / (1 - T)); got " + args.text("relevance"));
-  options.relevance = static_cast<float>(relevance);
-  options.keepCycles = args.has("keep-cycles");
-  options.clean = !args.has("no-clean");
-  const int selections = args.has("threshold") + args.has("label") + args.has("systems");
+  options.clean = !given.noClean;
+  options.recoverTips = !given.noTipRecovery;
+  const int selections = (given.threshold->count() > 0) + (given.label->count() > 0) + !given.systems.empty();
   if (selections > 1)
-    throw UserError("give only one of --threshold, --label and --systems");
-  options.hasThreshold = args.has("threshold");
-  options.threshold = args.number("threshold", 0.0);
-  if (options.hasThreshold && !std::isfinite(options.threshold))
-    throw UserError("--threshold must be a finite number");
-  if (args.has("label"))
+    throw UsageError("give only one of --threshold, --label and --systems");
+  options.hasThreshold = given.threshold->count() > 0;
+  if (given.label->count() > 0)
   {
     options.selection.mode = an::Selection::Labels;
     an::VesselSystem system;
     system.name = "vessels";
-    system.label = args.number("label", 0.0);
-    if (!std::isfinite(system.label) || system.label == 0.0)
-      throw UserError("--label must be a finite non-zero voxel value (0 is background)");
+    system.label = given.labelValue;
     options.selection.systems = {system};
   }
-  if (args.has("systems"))
+  if (!given.systems.empty())
   {
     options.selection.mode = an::Selection::Labels;
-    options.selection.systems = parseSystems(args.text("systems"));
+    options.selection.systems = AnalyzeCommand::parseSystems(given.systems);
     for (const an::VesselSystem& s : options.selection.systems)
       if (s.label == 0.0)
-        throw UserError("--systems: label 0 is background");
+        throw UsageError("--systems: label 0 is background");
   }
-  options.minVoxels = static_cast<std::size_t>(args.integer("min-voxels", 20, 0, 1000000000L));
-  options.maxCavityVoxels = static_cast<std::size_t>(args.integer("max-cavity", 1000, 0, 1000000000L));
-  options.fill = !args.has("no-fill");
-  if (args.has("no-fill") && args.has("max-cavity"))
-    throw UserError("--no-fill and --max-cavity contradict each other");
-  options.spurFactor = args.number("spur-factor", 2.0);
-  if (!(options.spurFactor >= 0.0 && options.spurFactor <= 100.0))
-    throw UserError("--spur-factor must be between 0 (off) and 100");
-  options.pruneCycles = args.has("prune-cycles");
-  options.extendEnds = args.has("extend-ends");
-  options.recoverTips = !args.has("no-tip-recovery");
-  options.quiet = args.has("quiet");
-  options.annotation = AnnotateCommand::fromArguments(args);
+  options.fill = !given.noFill;
+  if (given.noFill && given.maxCavity->count() > 0)
+    throw UsageError("--no-fill and --max-cavity contradict each other");
 
   Progress progress(!options.quiet && Progress::terminalAttached());
   StageTimes times;
-  const Result result = analyze(options, progress, times);
+  const AnalyzeCommand::Result result = AnalyzeCommand::analyze(options, progress, times);
   if (!options.quiet)
-    printSummary(result, std::cout);
-  if (args.has("times"))
+    AnalyzeCommand::printSummary(result, std::cout);
+  if (given.times)
     times.print(std::cout);
   return 0;
 }
+}
+
+Command AnalyzeCommand::declare(CLI::App& tool)
+{
+  CLI::App* cmd = tool.add_subcommand("analyze", Description);
+  cmd->footer(Footer);
+  auto given = std::make_shared<Given>();
+  Options& o = given->options;
+  cmd->add_option("SEGMENTATION", o.segmentation,
+                  "3-D image (NIfTI, NRRD, MetaImage, ...); voxel sizes from its spacing. Without --threshold, "
+                  "--label or --systems it must be binary: background 0 and one vessel value")
+    ->required();
+  cmd->add_option("--out", o.outFolder, "folder for the results (created if missing)")
+    ->required()
+    ->type_name("DIR")
+    ->check(cmdline::nonEmpty());
+
+  const char* const voxels = "Vessel voxels";
+  given->threshold = cmd->add_option("--threshold", o.threshold, "vessel = value of at least T (one system, typed portal)")
+                       ->type_name("T")
+                       ->check(cmdline::number())
+                       ->group(voxels);
+  given->label = cmd->add_option("--label", given->labelValue, "vessel = value exactly L (one system, typed portal)")
+                   ->type_name("L")
+                   ->check(cmdline::numberWhere([](double v) { return v != 0.0; }, "",
+                                                "must be a finite non-zero voxel value (0 is background)"))
+                   ->group(voxels);
+  cmd->add_option("--systems", given->systems,
+                  "each label a vessel system of its own, analysed separately and typed portal (2) or hepatic (1) "
+                  "in its trees")
+    ->type_name("portal=1,hepatic=2")
+    ->group(voxels);
+  cmd->add_option("--min-voxels", o.minVoxels,
+                  "drop vessel components (26-connected) of fewer than N voxels (0 keeps all); the summary reports "
+                  "what was dropped")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(0, 1000000000))
+    ->capture_default_str()
+    ->group(voxels);
+  given->maxCavity = cmd->add_option("--max-cavity", o.maxCavityVoxels,
+                                     "fill enclosed background cavities (6-connected, not touching the image border) "
+                                     "of at most N voxels")
+                       ->type_name("N")
+                       ->check(cmdline::wholeNumber(0, 1000000000))
+                       ->capture_default_str()
+                       ->group(voxels);
+  cmd->add_flag("--no-fill", given->noFill, "leave cavities as they are")->group(voxels);
+
+  const char* const roots = "Roots (each tree starts at its inlet, by default the skeleton end point of largest radius)";
+  cmd->add_option("--start", given->start,
+                  "the tree nearest to this voxel (indices from 0) starts at its skeleton voxel nearest to it; "
+                  "refused when that voxel is farther than its radius plus two voxel diagonals")
+    ->type_name("X,Y,Z")
+    ->check(cmdline::triple())
+    ->group(roots);
+  cmd->add_option("--start-mm", given->startMm, "the same with a point in physical millimetres")
+    ->type_name("X,Y,Z")
+    ->check(cmdline::triple())
+    ->group(roots);
+
+  const char* const thinning = "Thinning";
+  cmd->add_option("--cleaning-iterations", o.cleaningIterations,
+                  "remove surface spurs in the first N thinning passes; each pass also erodes thin vessels (a "
+                  "radius-1.5 voxel tube can vanish), so only for thick vessels on very rough surfaces")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(0, 1000000))
+    ->group(thinning);
+  cmd->add_flag("--many-neighbours-first", o.manyNeighboursFirst,
+                "delete border voxels with many object neighbours first")
+    ->group(thinning);
+  cmd->add_flag("--extend-ends", o.extendEnds,
+                "continue each skeleton end along its line towards the vessel's end while the distance map keeps "
+                "its level (thinning ends short)")
+    ->group(thinning);
+  cmd->add_flag("--no-tip-recovery", given->noTipRecovery,
+                "keep the skeleton's ends where thinning left them; by default vessel ends thinning eroded (more "
+                "than a voxel beyond the surface around the nearest skeleton voxel, along the vessel) get a "
+                "centre-line through the vessel up to their end cap")
+    ->group(thinning);
+
+  const char* const cleaning = "Spurs and cleaning (in this order)";
+  cmd->add_option("--spur-factor", o.spurFactor,
+                  "remove terminal branches that reach less than F times the distance-map radius at their "
+                  "junction (their length plus the radius at their end), repeated until none is left (0 turns "
+                  "it off); branches in a cycle stay")
+    ->type_name("F")
+    ->check(cmdline::numberWhere([](double v) { return v >= 0.0 && v <= 100.0; }, "0 to 100",
+                                 "must be between 0 (off) and 100"))
+    ->capture_default_str()
+    ->group(cleaning);
+  cmd->add_flag("--prune-cycles", o.pruneCycles, "let spur removal take branches that close a cycle too")
+    ->group(cleaning);
+  cmd->add_option("--relevance", o.relevance,
+                  "relevance threshold of the library's cleaner: a side branch is removed when all its elements "
+                  "stay within r / (1 - T) of the branching point, r the parent's radius at its last element "
+                  "(T = 0.5: within 2 r)")
+    ->type_name("T")
+    ->check(cmdline::numberWhere([](double v) { return v >= 0.0 && v < 1.0; }, "0 <= T < 1",
+                                 "must be at least 0 and below 1 (a side branch is kept when it reaches beyond "
+                                 "r / (1 - T)); got {}"))
+    ->capture_default_str()
+    ->group(cleaning);
+  cmd->add_flag("--keep-cycles", o.keepCycles, "the cleaner never removes side branches that close a cycle")
+    ->group(cleaning);
+  cmd->add_flag("--no-clean", given->noClean, "skip the library's cleaner")->group(cleaning);
+
+  const char* const other = "Annotation and output";
+  AnnotateCommand::declareImages(*cmd, o.annotation, other);
+  cmd->add_flag("--quiet", o.quiet, "no progress and no summary")->group(other);
+  cmd->add_flag("--times", given->times, "print the time and peak memory of each stage")->group(other);
+
+  return {cmd, [given]() { return runAnalyze(*given); }};
+}
+

@@ -2,6 +2,7 @@
 #define RAMULUS_APP_ANALYZECOMMAND_H
 
 #include "AnnotateCommand.h"
+#include "Command.h"
 #include "FlatTree.h"
 #include "ImageGeometry.h"
 #include "StageTimes.h"
@@ -65,8 +66,8 @@ public:
     std::string treeFile, vtpFile, csvFile, swcFile, graphMlFile, skeletonFile;
   };
 
-  static const char* help();
-  static int run(int argc, char** argv);
+  // `ramulus analyze` on the tool's command line.
+  static Command declare(CLI::App& tool);
   // The whole command: read, analyse, write.
   static Result analyze(const Options& options, Progress& progress, StageTimes& times);
 
@@ -94,7 +95,7 @@ public:
   static void writeOutputs(Result& result, const std::vector<unsigned char>& skeleton, const std::string& folder,
                            const std::string& source, const std::string& skeletonExtension, OutputSet& outputs);
 
-  // The vessel systems of a --systems list (NAME=LABEL,...); UserError for a
+  // The vessel systems of a --systems list (NAME=LABEL,...); UsageError for a
   // bad list.
   static std::vector<ramulus::analysis::VesselSystem> parseSystems(const std::string& text);
 };

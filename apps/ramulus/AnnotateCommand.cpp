@@ -1,6 +1,5 @@
 #include "AnnotateCommand.h"
 
-#include "Arguments.h"
 #include "FileSystem.h"
 #include "ImageFile.h"
 #include "LibraryBridge.h"
@@ -8,6 +7,8 @@
 #include "TreeFile.h"
 #include "TreePlacement.h"
 #include "UserError.h"
+
+#include <CommandLine.h>
 
 #include <cmath>
 #include <iostream>
@@ -48,37 +49,85 @@ void forEachSampleLabel(Vessel& vessel, const Affine& placement, const ImageGeom
 }
 }
 
-const char* AnnotateCommand::help()
+namespace
 {
-  return "usage: ramulus annotate TREE [--segments MAP] [--resection PLAN] [options]\n"
-         "\n"
-         "Gives the vessels of a tree their liver segment and resection status, so that\n"
-         "'territories --system defined-*' and 'relabel --by segment|resection' use them.\n"
-         "\n"
-         "  --segments MAP   label image of segments (e.g. 1..8): every vessel takes the label\n"
-         "                   holding most of its centre-line samples; samples outside the map or\n"
-         "                   on 0 do not vote, a tie goes to the smallest label, a vessel with no\n"
-         "                   vote gets no segment\n"
-         "  --resection PLAN mask of the planned resection: a vessel with more than half of its\n"
-         "                   samples inside is 'resected' (3), any other 'kept' (2); a vessel\n"
-         "                   never assessed stays 'undefined' (1)\n"
-         "  --transform FILE 4 x 4 registration matrix (physical mm of the tree's segmentation\n"
-         "                   onto physical mm of the images); without it they share one space\n"
-         "  --same-grid      for a tree without its geometry file: the images are in its grid\n"
-         "  --out FILE       where to write the annotated tree (default: TREE itself); its\n"
-         "                   geometry file goes along\n"
-         "  --quiet          no summary\n"
-         "\n"
-         "The images may have any grid: the tree is placed by both images' origin, spacing and\n"
-         "direction (the tree's from TREE.geometry).\n";
+const char* const Description =
+  "Gives the vessels of a tree their liver segment and resection status, so that\n"
+  "'territories --system defined-*' and 'relabel --by segment|resection' use them.";
+
+const char* const Footer =
+  "The images may have any grid: the tree is placed by both images' origin, spacing and\n"
+  "direction (the tree's from TREE.geometry).";
+
+struct Given
+{
+  AnnotateCommand::Options options;
+  std::string tree, out;
+  bool quiet = false;
+};
+
+int runAnnotate(const Given& given)
+{
+  const AnnotateCommand::Options& options = given.options;
+  if (!options.any())
+    throw UsageError("nothing to annotate: give --segments MAP and/or --resection PLAN");
+  const std::string& treePath = given.tree;
+  const std::string outPath = given.out.empty() ? treePath : given.out;
+
+  std::vector<ArVesselTree> trees = TreeFile::readForest(treePath);
+  ImageGeometry imageGeometry =
+    ImageFile::readGeometry(options.segments.empty() ? options.resection : options.segments);
+  ImageGeometry treeGeometry = TreePlacement::sourceGeometry(treePath, imageGeometry, options.sameGrid, "--same-grid");
+  const AnnotateCommand::Summary summary = AnnotateCommand::annotate(trees, treeGeometry, options);
+
+  // The geometry before the tree, as `analyze` writes them.
+  if (outPath != treePath || !FileSystem::exists(TreeFile::geometryPath(treePath)))
+    TreeFile::writeGeometry(treeGeometry, TreeFile::geometryPath(outPath));
+  TreeFile::writeForest(trees, outPath);
+  if (!given.quiet)
+  {
+    AnnotateCommand::printSummary(summary, options, std::cout);
+    std::cout << "written " << outPath << "\n";
+  }
+  return 0;
+}
 }
 
-AnnotateCommand::Options AnnotateCommand::fromArguments(const Arguments& args)
+void AnnotateCommand::declareImages(CLI::App& command, Options& options, const std::string& group)
 {
-  Options options;
-  options.segments = args.text("segments");
-  options.resection = args.text("resection");
-  return options;
+  command
+    .add_option("--segments", options.segments,
+                "label image of segments (e.g. 1..8): every vessel takes the label holding most of its centre-line "
+                "samples; samples outside the map or on 0 do not vote, a tie goes to the smallest label, a vessel "
+                "with no vote gets no segment")
+    ->type_name("MAP")
+    ->group(group);
+  command
+    .add_option("--resection", options.resection,
+                "mask of the planned resection: a vessel with more than half of its samples inside is 'resected' "
+                "(3), any other 'kept' (2); a vessel never assessed stays 'undefined' (1)")
+    ->type_name("PLAN")
+    ->group(group);
+}
+
+Command AnnotateCommand::declare(CLI::App& tool)
+{
+  CLI::App* cmd = tool.add_subcommand("annotate", Description);
+  cmd->footer(Footer);
+  auto given = std::make_shared<Given>();
+  cmd->add_option("TREE", given->tree, "tree file written by 'ramulus analyze' (tree.txt)")->required();
+  declareImages(*cmd, given->options, "Options");
+  cmd->add_option("--transform", given->options.transform,
+                  "4 x 4 registration matrix (physical mm of the tree's segmentation onto physical mm of the "
+                  "images); without it they share one space")
+    ->type_name("FILE");
+  cmd->add_flag("--same-grid", given->options.sameGrid,
+                "for a tree without its geometry file: the images are in its grid");
+  cmd->add_option("--out", given->out,
+                  "where to write the annotated tree (default: TREE itself); its geometry file goes along")
+    ->type_name("FILE");
+  cmd->add_flag("--quiet", given->quiet, "no summary");
+  return {cmd, [given]() { return runAnnotate(*given); }};
 }
 
 AnnotateCommand::Summary AnnotateCommand::annotate(std::vector<ArVesselTree>& trees, const ImageGeometry& treeGeometry,
@@ -164,40 +213,4 @@ void AnnotateCommand::printSummary(const Summary& s, const Options& options, std
         << " without a sample on a segment\n";
   if (!options.resection.empty())
     out << "resection: " << s.resected << " vessels resected, " << s.kept << " kept\n";
-}
-
-int AnnotateCommand::run(int argc, char** argv)
-{
-  Arguments args("annotate", argc, argv, {"segments", "resection", "transform", "out"}, {"same-grid", "quiet"});
-  if (args.helpRequested())
-  {
-    std::cout << help();
-    return 0;
-  }
-  if (args.positional().size() != 1)
-    throw UserError("expected one TREE file (see 'ramulus annotate --help')");
-  Options options = fromArguments(args);
-  options.transform = args.text("transform");
-  options.sameGrid = args.has("same-grid");
-  if (!options.any())
-    throw UserError("nothing to annotate: give --segments MAP and/or --resection PLAN");
-  const std::string treePath = args.positional().front();
-  const std::string outPath = args.text("out", treePath);
-
-  std::vector<ArVesselTree> trees = TreeFile::readForest(treePath);
-  ImageGeometry imageGeometry =
-    ImageFile::readGeometry(options.segments.empty() ? options.resection : options.segments);
-  ImageGeometry treeGeometry = TreePlacement::sourceGeometry(treePath, imageGeometry, options.sameGrid, "--same-grid");
-  const Summary summary = annotate(trees, treeGeometry, options);
-
-  // The geometry before the tree, as `analyze` writes them.
-  if (outPath != treePath || !FileSystem::exists(TreeFile::geometryPath(treePath)))
-    TreeFile::writeGeometry(treeGeometry, TreeFile::geometryPath(outPath));
-  TreeFile::writeForest(trees, outPath);
-  if (!args.has("quiet"))
-  {
-    printSummary(summary, options, std::cout);
-    std::cout << "written " << outPath << "\n";
-  }
-  return 0;
 }

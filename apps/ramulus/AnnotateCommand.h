@@ -1,6 +1,7 @@
 #ifndef RAMULUS_APP_ANNOTATECOMMAND_H
 #define RAMULUS_APP_ANNOTATECOMMAND_H
 
+#include "Command.h"
 #include "ImageGeometry.h"
 
 #include <Ramulus/Ramulus.h>
@@ -9,7 +10,6 @@
 #include <string>
 #include <vector>
 
-class Arguments;
 
 // `ramulus annotate`: gives every vessel its segment from a label image of
 // segments and its resection status from a resection plan mask, both placed
@@ -45,11 +45,12 @@ public:
     int kept = 0;
   };
 
-  static const char* help();
-  static int run(int argc, char** argv);
+  // `ramulus annotate` on the tool's command line.
+  static Command declare(CLI::App& tool);
 
-  // The options shared with `analyze`: --segments, --resection.
-  static Options fromArguments(const Arguments& args);
+  // Declares the options shared with `analyze` (--segments, --resection) in
+  // `group` of `command`, bound to `options`.
+  static void declareImages(CLI::App& command, Options& options, const std::string& group);
 
   // Annotates the trees in place; treeGeometry places their positions.
   static Summary annotate(std::vector<ArVesselTree>& trees, const ImageGeometry& treeGeometry,

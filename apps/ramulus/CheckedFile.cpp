@@ -13,12 +13,12 @@
 namespace fs = std::filesystem;
 
 WriteError::WriteError(const std::string& path, int error)
-  : UserError("cannot write '" + OutputSet::displayName(path) + "': " + std::strerror(error)), m_error(error)
+  : OutputError("cannot write '" + OutputSet::displayName(path) + "': " + std::strerror(error)), m_error(error)
 {
 }
 
 WriteError::WriteError(const std::string& path, const std::string& reason)
-  : UserError("cannot write '" + OutputSet::displayName(path) + "': " + reason), m_error(0)
+  : OutputError("cannot write '" + OutputSet::displayName(path) + "': " + reason), m_error(0)
 {
 }
 

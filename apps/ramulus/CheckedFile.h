@@ -11,9 +11,9 @@
 // message names the file the user asked for (OutputSet::displayName), never
 // the temporary name the bytes were written under.
 //
-// Errors: WriteError, a UserError whose text is one line,
+// Errors: WriteError, an OutputError whose text is one line,
 // "cannot write 'FILE': REASON".
-class WriteError : public UserError
+class WriteError : public OutputError
 {
 public:
   WriteError(const std::string& path, int error);

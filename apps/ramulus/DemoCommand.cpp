@@ -1,7 +1,6 @@
 #include "DemoCommand.h"
 
 #include "AnalyzeCommand.h"
-#include "Arguments.h"
 #include "FileSystem.h"
 #include "ImageFile.h"
 #include "PhantomCommand.h"
@@ -14,11 +13,15 @@
 
 #include "VesselPhantom.h"
 
+#include <CommandLine.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -31,16 +34,15 @@ void reexecUnderXvfbIfNeeded(int argc, char** argv)
     return;
   if (::access("/usr/bin/xvfb-run", X_OK) != 0)
     return;
-  char self[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0)
+  std::error_code error;
+  std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  if (error || self.empty())
     return;
-  self[length] = '\0';
   ::setenv("RAMULUS_DEMO_IN_XVFB", "1", 1);
   std::vector<char*> args;
   args.push_back(const_cast<char*>("/usr/bin/xvfb-run"));
   args.push_back(const_cast<char*>("-a"));
-  args.push_back(self);
+  args.push_back(self.data());
   args.push_back(const_cast<char*>("demo"));
   for (int i = 0; i < argc; ++i)
     args.push_back(argv[i]);
@@ -51,37 +53,33 @@ void reexecUnderXvfbIfNeeded(int argc, char** argv)
 }
 }
 
-const char* DemoCommand::help()
+namespace
 {
-  return "usage: ramulus demo [--work DIR] [--size N] [--seed S] [--quiet]\n"
-         "\n"
-         "Runs the whole analysis on a synthetic phantom: writes the phantom, analyzes its\n"
-         "segmentation, computes the vascular territories in its tissue mask, relabels them by\n"
-         "vessel type, renders the cleaned tree coloured by vessel id over the translucent tissue\n"
-         "surface (tree.png) and prints how long each stage took.\n"
-         "\n"
-         "  --work DIR   folder for all files (default: a new temporary folder)\n"
-         "  --size N     phantom extent in voxels per axis (default 128)\n"
-         "  --seed S     phantom seed (default 1)\n"
-         "  --quiet      no progress lines\n";
-}
+const char* const Description =
+  "Runs the whole analysis on a synthetic phantom.\n"
+  "\n"
+  "Writes the phantom, analyzes its segmentation, computes the vascular territories in its tissue\n"
+  "mask, relabels them by vessel type, renders the cleaned tree coloured by vessel id over the\n"
+  "translucent tissue surface (tree.png) and prints how long each stage took.";
 
-int DemoCommand::run(int argc, char** argv)
+struct Given
 {
-  Arguments args("demo", argc, argv, {"work", "size", "seed"}, {"quiet"});
-  if (args.helpRequested())
-  {
-    std::cout << help();
-    return 0;
-  }
-  if (!args.positional().empty())
-    throw UserError("unexpected argument '" + args.positional().front() + "' (see 'ramulus demo --help')");
-  reexecUnderXvfbIfNeeded(argc, argv);
-  const std::string work = args.has("work") ? args.text("work") : FileSystem::makeTemporaryFolder("ramulus-demo");
+  std::string work;
+  unsigned size = 128;
+  std::uint64_t seed = 1;
+  bool quiet = false;
+  int argc = 0;
+  char** argv = nullptr; // the arguments after "demo", for a second start under Xvfb
+};
+
+int runDemo(const Given& given)
+{
+  reexecUnderXvfbIfNeeded(given.argc, given.argv);
+  const std::string work = given.work.empty() ? FileSystem::makeTemporaryFolder("ramulus-demo") : given.work;
   FileSystem::makeFolder(work);
-  const unsigned size = static_cast<unsigned>(args.integer("size", 128, 16, 1024));
-  const unsigned long seed = static_cast<unsigned long>(args.integer("seed", 1, 0, 2147483647L));
-  const bool quiet = args.has("quiet");
+  const unsigned size = given.size;
+  const unsigned long seed = static_cast<unsigned long>(given.seed);
+  const bool quiet = given.quiet;
   Progress progress(!quiet && Progress::terminalAttached());
   StageTimes times;
 
@@ -147,4 +145,20 @@ int DemoCommand::run(int argc, char** argv)
   std::cout << "\n";
   times.print(std::cout);
   return 0;
+}
+}
+
+Command DemoCommand::declare(CLI::App& tool, int argc, char** argv)
+{
+  CLI::App* cmd = tool.add_subcommand("demo", Description);
+  auto given = std::make_shared<Given>();
+  // The demo is the tool's first argument: what follows it is the demo's.
+  given->argc = argc > 2 ? argc - 2 : 0;
+  given->argv = argc > 2 ? argv + 2 : nullptr;
+  cmd->add_option("--work", given->work, "folder for all files (default: a new temporary folder)")
+    ->type_name("DIR")
+    ->check(cmdline::nonEmpty());
+  PhantomCommand::declareSizeAndSeed(*cmd, given->size, given->seed);
+  cmd->add_flag("--quiet", given->quiet, "no progress lines");
+  return {cmd, [given]() { return runDemo(*given); }};
 }

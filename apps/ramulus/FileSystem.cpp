@@ -11,7 +11,7 @@ void FileSystem::makeFolder(const std::string& path)
   std::error_code error;
   std::filesystem::create_directories(path, error);
   if (error || !std::filesystem::is_directory(path))
-    throw UserError("cannot create folder '" + path + "'" + (error ? ": " + error.message() : std::string()));
+    throw OutputError("cannot create folder '" + path + "'" + (error ? ": " + error.message() : std::string()));
 }
 
 bool FileSystem::exists(const std::string& path)
@@ -31,6 +31,6 @@ std::string FileSystem::makeTemporaryFolder(const std::string& prefix)
 {
   std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
   if (!::mkdtemp(pattern.data()))
-    throw UserError("cannot create a temporary folder");
+    throw OutputError("cannot create a temporary folder");
   return pattern;
 }

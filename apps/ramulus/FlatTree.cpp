@@ -18,10 +18,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <numeric>
 #include <sstream>
+#include <type_traits>
 
 namespace
 {
@@ -45,13 +47,27 @@ void finish(std::ostringstream& out, const std::string& path)
   CheckedFile::write(path, out.str());
 }
 
-// A number as the text files write it: nine significant digits, a point as
-// the decimal separator whatever the process's locale.
-std::string number(double value)
+// <data key="KEY">VALUE</data> in a GraphML node or edge. Numbers as the text
+// files write them: nine significant digits, a point as the decimal separator
+// whatever the process's locale.
+void appendData(pugi::xml_node owner, const char* key, const char* value)
+{
+  pugi::xml_node data = owner.append_child("data");
+  data.append_attribute("key") = key;
+  data.append_child(pugi::node_pcdata).set_value(value);
+}
+
+template <typename Number>
+void appendData(pugi::xml_node owner, const char* key, Number value)
 {
   char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9).ptr;
-  return std::string(text, end);
+  std::to_chars_result end;
+  if constexpr (std::is_floating_point_v<Number>)
+    end = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::general, 9);
+  else
+    end = std::to_chars(text, text + sizeof text - 1, value);
+  *end.ptr = '\0';
+  appendData(owner, key, static_cast<const char*>(text));
 }
 }
 
@@ -236,13 +252,30 @@ void writeSwc(const FlatTree& tree, const std::string& path, const std::string& 
 // adds an edge (kind "cycle") from its end to the point where it meets the
 // other vessel: that vessel's start or end node, or a node of its own
 // ("cycle<id>") at the inner sample where the cycle closes.
+//
+// pugixml builds and escapes every element. One key, node or edge a line (the
+// line breaks are text of the document, saved as they are): smaller and
+// faster to write than pugixml's indentation, which puts every data element
+// on a line of its own. The nodes and edges are built in batches, each saved
+// and dropped before the next, between the head and the tail of the document:
+// a large forest's document then never holds more than a batch.
 void writeGraphMl(const FlatTree& tree, const std::string& path)
 {
+  auto lineBreak = [](pugi::xml_node parent, const char* indent) {
+    parent.append_child(pugi::node_pcdata).set_value(indent);
+  };
+  struct TextWriter : pugi::xml_writer
+  {
+    std::string text;
+    void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
+  };
   pugi::xml_document document;
   pugi::xml_node declaration = document.append_child(pugi::node_declaration);
   declaration.append_attribute("version") = "1.0";
   declaration.append_attribute("encoding") = "UTF-8";
+  lineBreak(document, "\n");
   pugi::xml_node graphml = document.append_child("graphml");
+  lineBreak(document, "\n");
   graphml.append_attribute("xmlns") = "http://graphml.graphdrawing.org/xmlns";
   const struct
   {
@@ -267,31 +300,50 @@ void writeGraphMl(const FlatTree& tree, const std::string& path)
               {"cyclic_element", "edge", "int"}};
   for (const auto& k : keys)
   {
+    lineBreak(graphml, "\n  ");
     pugi::xml_node key = graphml.append_child("key");
     key.append_attribute("id") = k.name;
     key.append_attribute("for") = k.owner;
     key.append_attribute("attr.name") = k.name;
     key.append_attribute("attr.type") = k.type;
   }
+  lineBreak(graphml, "\n  ");
   pugi::xml_node graph = graphml.append_child("graph");
   graph.append_attribute("id") = "vessels";
   graph.append_attribute("edgedefault") = "directed";
+  const char* const BodyMark = "<!--vessels-->";
+  graph.append_child(pugi::node_comment).set_value("vessels");
+  lineBreak(graph, "\n  ");
+  lineBreak(graphml, "\n");
+  TextWriter frame;
+  document.save(frame, "", pugi::format_raw, pugi::encoding_utf8);
+  const std::size_t body = frame.text.find(BodyMark);
+  TextWriter out;
+  out.text = frame.text.substr(0, body);
 
-  auto data = [](pugi::xml_node owner, const char* key, const std::string& value) {
-    pugi::xml_node d = owner.append_child("data");
-    d.append_attribute("key") = key;
-    d.text() = value.c_str();
+  pugi::xml_document batch;
+  int inBatch = 0;
+  auto saveBatch = [&] {
+    batch.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    batch.reset();
+    inBatch = 0;
+  };
+  auto element = [&](const char* name) {
+    if (++inBatch > 1024)
+      saveBatch();
+    lineBreak(batch, "\n    ");
+    return batch.append_child(name);
   };
   auto node = [&](const std::string& name, const FlatSample& s) {
-    pugi::xml_node n = graph.append_child("node");
+    pugi::xml_node n = element("node");
     n.append_attribute("id") = name.c_str();
-    data(n, "x", number(s.position[0]));
-    data(n, "y", number(s.position[1]));
-    data(n, "z", number(s.position[2]));
-    data(n, "diameter", number(s.diameter));
+    appendData(n, "x", s.position[0]);
+    appendData(n, "y", s.position[1]);
+    appendData(n, "z", s.position[2]);
+    appendData(n, "diameter", s.diameter);
   };
   auto edge = [&](const std::string& id, const std::string& source, const std::string& target) {
-    pugi::xml_node e = graph.append_child("edge");
+    pugi::xml_node e = element("edge");
     e.append_attribute("id") = id.c_str();
     e.append_attribute("source") = source.c_str();
     e.append_attribute("target") = target.c_str();
@@ -314,17 +366,17 @@ void writeGraphMl(const FlatTree& tree, const std::string& path)
     node(to, v.samples.empty() ? origin : v.samples.back());
     endNode[v.id] = to;
     pugi::xml_node e = edge("vessel" + std::to_string(v.id), from, to);
-    data(e, "kind", "vessel");
-    data(e, "vessel_id", std::to_string(v.id));
-    data(e, "parent_id", std::to_string(v.parentId));
-    data(e, "cyclic_id", std::to_string(v.cyclicId));
-    data(e, "elements", std::to_string(v.samples.size()));
-    data(e, "length", number(v.length()));
-    data(e, "mean_diameter", number(v.meanDiameter()));
-    data(e, "segment", std::to_string(v.segment));
-    data(e, "type", std::to_string(v.type));
-    data(e, "tree", std::to_string(v.tree));
-    data(e, "library_mean_diameter", number(v.meanLibraryDiameter()));
+    appendData(e, "kind", "vessel");
+    appendData(e, "vessel_id", v.id);
+    appendData(e, "parent_id", v.parentId);
+    appendData(e, "cyclic_id", v.cyclicId);
+    appendData(e, "elements", v.samples.size());
+    appendData(e, "length", v.length());
+    appendData(e, "mean_diameter", v.meanDiameter());
+    appendData(e, "segment", v.segment);
+    appendData(e, "type", v.type);
+    appendData(e, "tree", v.tree);
+    appendData(e, "library_mean_diameter", v.meanLibraryDiameter());
     startNode[v.id] = from;
   }
   for (const FlatVessel& v : tree.vessels)
@@ -345,15 +397,15 @@ void writeGraphMl(const FlatTree& tree, const std::string& path)
       node(meets, c.samples[static_cast<std::size_t>(v.cyclicElement)]);
     }
     pugi::xml_node e = edge("cycle" + std::to_string(v.id), "end" + std::to_string(v.id), meets);
-    data(e, "kind", "cycle");
-    data(e, "vessel_id", std::to_string(v.id));
-    data(e, "cyclic_id", std::to_string(v.cyclicId));
-    data(e, "tree", std::to_string(v.tree));
-    data(e, "cyclic_element", std::to_string(v.cyclicElement));
+    appendData(e, "kind", "cycle");
+    appendData(e, "vessel_id", v.id);
+    appendData(e, "cyclic_id", v.cyclicId);
+    appendData(e, "tree", v.tree);
+    appendData(e, "cyclic_element", v.cyclicElement);
   }
-  std::ostringstream out;
-  document.save(out, "  ", pugi::format_indent, pugi::encoding_utf8);
-  finish(out, path);
+  saveBatch();
+  out.text += frame.text.substr(body + std::strlen(BodyMark));
+  CheckedFile::write(path, out.text);
 }
 
 void writeVtp(const FlatTree& tree, const std::string& path)

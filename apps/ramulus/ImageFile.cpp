@@ -6,6 +6,7 @@
 #include "OutputSet.h"
 #include "UserError.h"
 
+#include <Ramulus/analysis/LargeVolumes.h>
 #include <Ramulus/model/Point3D.h>
 
 #include <itkImage.h>
@@ -361,7 +362,10 @@ int VoxelBuffer::bytesOf(Type type)
 VoxelBuffer::VoxelBuffer(Type type, std::size_t count, bool zeroed) : m_type(type), m_count(count)
 {
   const std::size_t bytes = count * static_cast<std::size_t>(bytesOf(type));
-  m_bytes.reset(zeroed ? new unsigned char[bytes]() : new unsigned char[bytes]);
+  m_bytes.reset(new unsigned char[bytes]);
+  ramulus::analysis::adviseHugePages(m_bytes.get(), bytes); // before the first write
+  if (zeroed)
+    std::memset(m_bytes.get(), 0, bytes);
 }
 
 std::string ImageFile::extension(const std::string& path)
@@ -443,6 +447,21 @@ VoxelBuffer ImageFile::readVoxelBuffer(const std::string& path, ImageGeometry& g
   }
 }
 
+bool ImageFile::readUInt8Into(const std::string& path, ImageGeometry& geometry, std::vector<std::uint8_t>& voxels)
+{
+  ImageHeader header;
+  itk::ImageIOBase::Pointer io;
+  geometry = checkedGeometry(path, header, io);
+  const std::size_t n = geometry.voxelCount();
+  if (!NiftiFile::readable(header) || static_cast<std::size_t>(header.voxelCount()) != n ||
+      typeOfNifti(header.niftiDatatype) != VoxelBuffer::Type::UInt8)
+    return false;
+  if (voxels.size() != n)
+    voxels = ramulus::analysis::largeVolume<std::uint8_t>(n);
+  NiftiFile::read(path, header, voxels.data());
+  return true;
+}
+
 void ImageFile::readAsFloat(const std::string& path, ImageGeometry& geometry,
                             const std::function<void(const float* voxels)>& use)
 {
@@ -471,12 +490,12 @@ void ImageFile::checkWritable(const std::string& path)
   const std::string ext = extension(path);
   // A header with its data in a second file cannot be committed as one file.
   if (singleFileExtension(ext) != ext && !ext.empty())
-    throw UserError("cannot write images named '" + path + "': '" + ext +
+    throw OutputError("cannot write images named '" + path + "': '" + ext +
                     "' keeps the voxels in a second file; use '" + singleFileExtension(ext) + "'");
   itk::ImageIOBase::Pointer io =
     itk::ImageIOFactory::CreateImageIO(path.c_str(), itk::ImageIOFactory::FileModeEnum::WriteMode);
   if (!io)
-    throw UserError("cannot write images named '" + path + "': " +
+    throw OutputError("cannot write images named '" + path + "': " +
                     (ext.empty() ? std::string("the name has no extension")
                                  : "'" + ext + "' is not an image format we can write") +
                     " (use .nii.gz, .nii, .nrrd, .mha, ...)");

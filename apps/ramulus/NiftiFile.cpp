@@ -1,6 +1,7 @@
 #include "NiftiFile.h"
 
 #include "CheckedFile.h"
+#include "GzipMembers.h"
 #include "UserError.h"
 
 #include <nifti1.h>
@@ -103,6 +104,15 @@ bool readable(const ImageHeader& h)
 
 void read(const std::string& path, const ImageHeader& h, void* target)
 {
+  // Our own files (many members) inflate on all cores; any other file, and
+  // any file that fails a check there, is read serially below.
+  if (h.dataOffset >= 0 && GzipMembers::readInParallel(h.dataFile, static_cast<std::size_t>(h.dataOffset), target,
+                                                       static_cast<std::size_t>(h.dataBytes())))
+  {
+    if (h.swapBytes && h.bytesPerVoxel > 1)
+      swapBytes(static_cast<unsigned char*>(target), static_cast<std::size_t>(h.voxelCount()), h.bytesPerVoxel);
+    return;
+  }
   gzFile file = gzopen(h.dataFile.c_str(), "rb");
   if (!file)
     throw UserError("cannot open '" + h.dataFile + "': " + std::strerror(errno));

@@ -91,7 +91,7 @@ void acquireLock(const std::string& folder, const std::string& key)
     {
       const int error = errno;
       locks().erase(key);
-      throw UserError("cannot write into folder '" + folder + "': " + std::strerror(error));
+      throw OutputError("cannot write into folder '" + folder + "': " + std::strerror(error));
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
     {
@@ -100,7 +100,7 @@ void acquireLock(const std::string& folder, const std::string& key)
       ::close(fd);
       locks().erase(key);
       const std::string pid = n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
-      throw UserError("'" + folder + "' is in use by another ramulus run" +
+      throw OutputError("'" + folder + "' is in use by another ramulus run" +
                       (pid.empty() ? std::string() : " (process " + pid + ")") +
                       "; wait for it to finish or choose another output folder");
     }
@@ -165,7 +165,7 @@ void rollForward(const std::string& folder, const std::string& staging, const st
         continue; // moved before an interruption
       fs::rename(from, to, error);
       if (error)
-        throw UserError("cannot write '" + to + "': " + error.message());
+        throw OutputError("cannot write '" + to + "': " + error.message());
       if (i == 0)
         OutputSet::crashPoint("first-moved");
     }
@@ -281,7 +281,7 @@ void OutputSet::expectFolder(const std::string& path)
   if (fs::exists(status))
   {
     if (!fs::is_directory(status))
-      throw UserError("'" + path + "' is a file, not a folder");
+      throw OutputError("'" + path + "' is a file, not a folder");
     folder(path, false);
     return;
   }
@@ -290,10 +290,10 @@ void OutputSet::expectFolder(const std::string& path)
   while (parent.has_parent_path() && parent != parent.parent_path() && !fs::exists(parent))
     parent = parent.parent_path();
   if (!fs::is_directory(parent, error))
-    throw UserError("cannot create folder '" + path + "': '" + parent.string() + "' is a file");
+    throw OutputError("cannot create folder '" + path + "': '" + parent.string() + "' is a file");
   // Permissions as they apply to this process (std::filesystem only lists the bits).
   if (::access(parent.c_str(), W_OK | X_OK) != 0)
-    throw UserError("cannot create folder '" + path + "': " + std::strerror(errno));
+    throw OutputError("cannot create folder '" + path + "': " + std::strerror(errno));
   folder(path, false);
 }
 
@@ -301,7 +301,7 @@ void OutputSet::expect(const std::string& finalPath, Kind kind)
 {
   std::error_code error;
   if (fs::is_directory(finalPath, error))
-    throw UserError("'" + finalPath + "' is a folder; the output needs a file name");
+    throw OutputError("'" + finalPath + "' is a folder; the output needs a file name");
   if (kind == Kind::Image)
     ImageFile::checkWritable(finalPath);
   expectFolder(folderOf(finalPath));
@@ -316,12 +316,12 @@ std::string OutputSet::stage(const std::string& finalPath)
     std::error_code error;
     fs::create_directory(f.staging, error);
     if (error)
-      throw UserError("cannot write into folder '" + f.path + "': " + error.message());
+      throw OutputError("cannot write into folder '" + f.path + "': " + error.message());
   }
   const std::string name = nameOf(finalPath);
   for (const std::string& existing : f.files)
     if (existing == name)
-      throw UserError("two outputs are named '" + finalPath + "'");
+      throw UsageError("two outputs are named '" + finalPath + "'");
   f.files.push_back(name);
   const std::string staged = FileSystem::join(f.staging, name);
   registerName(staged, finalPath);

@@ -1,6 +1,5 @@
 #include "PhantomCommand.h"
 
-#include "Arguments.h"
 #include "CheckedFile.h"
 #include "FileSystem.h"
 #include "ImageFile.h"
@@ -9,46 +8,147 @@
 
 #include "VesselPhantom.h"
 
+#include <CommandLine.h>
+
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <iostream>
 
-const char* PhantomCommand::help()
+namespace
 {
-  return "usage: ramulus phantom --out DIR [--size N] [--seed S] [--spacing X,Y,Z] [degradations] [--quiet]\n"
-         "\n"
-         "Writes a synthetic vessel phantom: two random but seeded branching trees of tubes whose\n"
-         "radii shrink at each branching, inside a liver-like tissue mask.\n"
-         "\n"
-         "  --out DIR          folder for the files (created if missing)\n"
-         "  --size N           extent in voxels along each axis, 16 to 1024 (default 128)\n"
-         "  --seed S           random seed (default 1); the same seed gives the same phantom\n"
-         "  --spacing X,Y,Z    voxel sizes in millimetres (default 1,1,1)\n"
-         "  --quiet            print nothing but errors\n"
-         "\n"
-         "Degradations of real segmentations (all off by default; the centre-lines stay the truth,\n"
-         "and the same seed gives the same trees with or without them):\n"
-         "  --surface-flips P  every voxel on either side of the vessel surface changes side with\n"
-         "                     probability P (0 to 1), e.g. 0.1\n"
-         "  --cavities N       N small enclosed holes inside vessels of radius 2.5 voxels or more\n"
-         "  --gaps N           N gaps cut across vessels (each splits its tree into two components)\n"
-         "  --gap-width MM     width of the gaps (default twice the largest voxel size)\n"
-         "  --contacts N       N bridges where vessels of the two trees pass within four voxels\n"
-         "                     (touching vessels merged by the segmentation)\n"
-         "  --loops N          N such bridges within one tree (they make cycles)\n"
-         "  --systems          a label image: the first tree's voxels 1 (portal), the second's 2\n"
-         "                     (hepatic); with three contacts between them unless --contacts is given\n"
-         "  --partial-volume   a voxel is vessel when half of its volume lies in a tube (not its\n"
-         "                     centre); with --min-radius below a voxel, thin vessels break up\n"
-         "  --min-radius MM    grow branches down to this radius (default: 0.525 voxel diagonals)\n"
-         "\n"
-         "Files written into DIR:\n"
-         "  vessels.nii.gz     vessel segmentation (0 background, 1 vessel; labels with --systems)\n"
-         "  tissue.nii.gz      tissue mask (1 inside the liver-like volume, vessels included)\n"
-         "  ground_truth.txt   the exact centre-lines and radii the tubes were drawn from (mm)\n"
-         "  ground_truth.json  the same with trees, systems, bifurcations and what every\n"
-         "                     degradation did (format in tools/phantom/VesselPhantom.h)\n";
+const char* const Description =
+  "Writes a synthetic vessel phantom with its ground truth.\n"
+  "\n"
+  "Two random but seeded branching trees of tubes whose radii shrink at each branching, inside a\n"
+  "liver-like tissue mask.";
+
+const char* const Footer =
+  "Files written into DIR:\n"
+  "  vessels.nii.gz     vessel segmentation (0 background, 1 vessel; labels with --systems)\n"
+  "  tissue.nii.gz      tissue mask (1 inside the liver-like volume, vessels included)\n"
+  "  ground_truth.txt   the exact centre-lines and radii the tubes were drawn from (mm)\n"
+  "  ground_truth.json  the same with trees, systems, bifurcations and what every\n"
+  "                     degradation did (format in tools/phantom/VesselPhantom.h)";
+
+struct Given
+{
+  std::string out, spacing;
+  unsigned size = 128;
+  std::uint64_t seed = 1;
+  phantom::Degradations degradations;
+  CLI::Option* contacts = nullptr;
+  float minRadius = 0.0f;
+  CLI::Option* minRadiusOption = nullptr;
+  bool quiet = false;
+};
+
+int runPhantom(const Given& given)
+{
+  phantom::Parameters parameters;
+  parameters.sizeX = parameters.sizeY = parameters.sizeZ = given.size;
+  parameters.seed = given.seed;
+  if (!given.spacing.empty())
+  {
+    const auto s = cmdline::toTriple(given.spacing);
+    for (int i = 0; i < 3; ++i)
+      if (!(s[i] > 0.0) || s[i] > 100.0)
+        throw UsageError("--spacing values must be positive millimetres up to 100");
+    parameters.voxelSizeX = static_cast<float>(s[0]);
+    parameters.voxelSizeY = static_cast<float>(s[1]);
+    parameters.voxelSizeZ = static_cast<float>(s[2]);
+  }
+  parameters.degradations = given.degradations;
+  // Two labelled systems touch in three places unless told otherwise.
+  if (parameters.degradations.labelSystems && given.contacts->count() == 0)
+    parameters.degradations.contacts = 3;
+  if (given.minRadiusOption->count() > 0)
+    parameters.minRadius = given.minRadius;
+  PhantomCommand::write(given.out, parameters, given.quiet);
+  return 0;
+}
+
+CLI::Validator positiveMillimetres()
+{
+  return cmdline::numberWhere([](double v) { return v > 0.0 && v <= 100.0; }, "",
+                              "must be positive millimetres up to 100");
+}
+}
+
+void PhantomCommand::declareSizeAndSeed(CLI::App& command, unsigned& size, std::uint64_t& seed)
+{
+  command.add_option("--size", size, "extent in voxels along each axis")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(16, 1024))
+    ->capture_default_str();
+  command.add_option("--seed", seed, "random seed; the same seed gives the same phantom")
+    ->type_name("S")
+    ->check(cmdline::wholeNumber(0, 2147483647LL))
+    ->capture_default_str();
+}
+
+Command PhantomCommand::declare(CLI::App& tool)
+{
+  CLI::App* cmd = tool.add_subcommand("phantom", Description);
+  cmd->footer(Footer);
+  auto given = std::make_shared<Given>();
+  cmd->add_option("--out", given->out, "folder for the files (created if missing)")
+    ->required()
+    ->type_name("DIR")
+    ->check(cmdline::nonEmpty());
+  declareSizeAndSeed(*cmd, given->size, given->seed);
+  cmd->add_option("--spacing", given->spacing, "voxel sizes in millimetres")
+    ->type_name("X,Y,Z")
+    ->check(cmdline::triple())
+    ->default_str("1,1,1");
+  cmd->add_flag("--quiet", given->quiet, "print nothing but errors");
+
+  const char* const degradations = "Degradations of real segmentations (all off by default; the centre-lines stay "
+                                   "the truth, and the same seed gives the same trees with or without them)";
+  phantom::Degradations& d = given->degradations;
+  cmd->add_option("--surface-flips", d.surfaceFlips,
+                  "every voxel on either side of the vessel surface changes side with probability P, e.g. 0.1")
+    ->type_name("P")
+    ->check(cmdline::numberWhere([](double v) { return v >= 0.0 && v <= 1.0; }, "0 to 1",
+                                 "must be a probability from 0 to 1"))
+    ->group(degradations);
+  cmd->add_option("--cavities", d.cavities, "N small enclosed holes inside vessels of radius 2.5 voxels or more")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(0, 10000))
+    ->group(degradations);
+  cmd->add_option("--gaps", d.gaps, "N gaps cut across vessels (each splits its tree into two components)")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(0, 10000))
+    ->group(degradations);
+  cmd->add_option("--gap-width", d.gapWidth, "width of the gaps (default twice the largest voxel size)")
+    ->type_name("MM")
+    ->check(positiveMillimetres())
+    ->group(degradations);
+  given->contacts = cmd->add_option("--contacts", d.contacts,
+                                    "N bridges where vessels of the two trees pass within four voxels (touching "
+                                    "vessels merged by the segmentation)")
+                      ->type_name("N")
+                      ->check(cmdline::wholeNumber(0, 10000))
+                      ->group(degradations);
+  cmd->add_option("--loops", d.loops, "N such bridges within one tree (they make cycles)")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(0, 10000))
+    ->group(degradations);
+  cmd->add_flag("--systems", d.labelSystems,
+                "a label image: the first tree's voxels 1 (portal), the second's 2 (hepatic); with three contacts "
+                "between them unless --contacts is given")
+    ->group(degradations);
+  cmd->add_flag("--partial-volume", d.partialVolume,
+                "a voxel is vessel when half of its volume lies in a tube (not its centre); with --min-radius below "
+                "a voxel, thin vessels break up")
+    ->group(degradations);
+  given->minRadiusOption =
+    cmd->add_option("--min-radius", given->minRadius,
+                    "grow branches down to this radius (default: 0.525 voxel diagonals)")
+      ->type_name("MM")
+      ->check(positiveMillimetres())
+      ->group(degradations);
+  return {cmd, [given]() { return runPhantom(*given); }};
 }
 
 PhantomCommand::Files PhantomCommand::write(const std::string& folder, unsigned size, unsigned long seed,
@@ -100,55 +200,4 @@ PhantomCommand::Files PhantomCommand::write(const std::string& folder, phantom::
               << "  " << files.segmentation << "\n  " << files.tissue << "\n  " << files.groundTruth << "\n  "
               << files.groundTruthJson << "\n";
   return files;
-}
-
-int PhantomCommand::run(int argc, char** argv)
-{
-  Arguments args("phantom", argc, argv,
-                 {"out", "size", "seed", "spacing", "surface-flips", "cavities", "gaps", "gap-width", "contacts",
-                  "loops", "min-radius"},
-                 {"quiet", "systems", "partial-volume"});
-  if (args.helpRequested())
-  {
-    std::cout << help();
-    return 0;
-  }
-  if (!args.positional().empty())
-    throw UserError("unexpected argument '" + args.positional().front() + "' (see 'ramulus phantom --help')");
-  const std::string folder = args.required("out");
-  phantom::Parameters parameters;
-  parameters.sizeX = parameters.sizeY = parameters.sizeZ =
-      static_cast<unsigned>(args.integer("size", 128, 16, 1024));
-  parameters.seed = static_cast<std::uint64_t>(args.integer("seed", 1, 0, 2147483647L));
-  if (args.has("spacing"))
-  {
-    const auto s = args.triple("spacing");
-    for (int i = 0; i < 3; ++i)
-      if (!(s[i] > 0.0) || s[i] > 100.0)
-        throw UserError("--spacing values must be positive millimetres up to 100");
-    parameters.voxelSizeX = static_cast<float>(s[0]);
-    parameters.voxelSizeY = static_cast<float>(s[1]);
-    parameters.voxelSizeZ = static_cast<float>(s[2]);
-  }
-  phantom::Degradations& d = parameters.degradations;
-  d.surfaceFlips = static_cast<float>(args.number("surface-flips", 0.0));
-  if (!(d.surfaceFlips >= 0.0f && d.surfaceFlips <= 1.0f))
-    throw UserError("--surface-flips must be a probability from 0 to 1");
-  d.cavities = static_cast<unsigned>(args.integer("cavities", 0, 0, 10000));
-  d.gaps = static_cast<unsigned>(args.integer("gaps", 0, 0, 10000));
-  d.gapWidth = static_cast<float>(args.number("gap-width", 0.0));
-  if (args.has("gap-width") && !(d.gapWidth > 0.0f && d.gapWidth <= 100.0f))
-    throw UserError("--gap-width must be positive millimetres up to 100");
-  d.labelSystems = args.has("systems");
-  d.contacts = static_cast<unsigned>(args.integer("contacts", d.labelSystems ? 3 : 0, 0, 10000));
-  d.loops = static_cast<unsigned>(args.integer("loops", 0, 0, 10000));
-  d.partialVolume = args.has("partial-volume");
-  if (args.has("min-radius"))
-  {
-    parameters.minRadius = static_cast<float>(args.number("min-radius", 0.0));
-    if (!(parameters.minRadius > 0.0f && parameters.minRadius <= 100.0f))
-      throw UserError("--min-radius must be positive millimetres up to 100");
-  }
-  write(folder, parameters, args.has("quiet"));
-  return 0;
 }

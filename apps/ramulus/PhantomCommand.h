@@ -1,6 +1,9 @@
 #ifndef RAMULUS_APP_PHANTOMCOMMAND_H
 #define RAMULUS_APP_PHANTOMCOMMAND_H
 
+#include "Command.h"
+
+#include <cstdint>
 #include <string>
 
 namespace phantom
@@ -13,8 +16,11 @@ struct Parameters;
 class PhantomCommand
 {
 public:
-  static const char* help();
-  static int run(int argc, char** argv);
+  // `ramulus phantom` on the tool's command line.
+  static Command declare(CLI::App& tool);
+  // The phantom's --size and --seed, declared on `command` (`demo` has them
+  // too), bound to `size` and `seed`, whose values are the defaults.
+  static void declareSizeAndSeed(CLI::App& command, unsigned& size, std::uint64_t& seed);
 
   struct Files
   {

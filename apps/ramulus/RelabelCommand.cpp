@@ -1,6 +1,5 @@
 #include "RelabelCommand.h"
 
-#include "Arguments.h"
 #include "ImageFile.h"
 #include "LibraryBridge.h"
 #include "StagedOutputs.h"
@@ -9,6 +8,8 @@
 #include "UserError.h"
 
 #include <Ramulus/Ramulus.h>
+
+#include <CommandLine.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,7 @@
 void RelabelCommand::checkRule(const std::string& by)
 {
   if (by != "segment" && by != "type" && by != "resection")
-    throw UserError("--by must be segment, type or resection; got '" + by + "'");
+    throw UsageError("--by must be segment, type or resection; got '" + by + "'");
 }
 
 namespace
@@ -64,20 +65,47 @@ AbstractRelabelingRule* makeRule(const std::string& by, const std::vector<ArVess
 }
 }
 
-const char* RelabelCommand::help()
+namespace
 {
-  return "usage: ramulus relabel IDS --tree TREE --by segment|type|resection --out OUT\n"
-         "\n"
-         "Relabels a vessel-ID volume (as written by 'ramulus territories') through the tree:\n"
-         "every voxel's vessel id becomes that vessel's segment (the label of the segment map it\n"
-         "was annotated with, 0 for none), its vessel type + 1 (2 hepatic, 3 portal) or its\n"
-         "resection status (1 undefined, 2 kept, 3 resected). Voxels with id 0 stay 0.\n"
-         "Colour tables OUT.ctbl (3D Slicer) and OUT.itksnap.txt (ITK-SNAP) are written beside OUT.\n"
-         "\n"
-         "  IDS            16-bit vessel-ID volume\n"
-         "  --tree TREE    the tree the ids refer to (tree.txt)\n"
-         "  --by RULE      segment, type or resection\n"
-         "  --out OUT      the relabeled 16-bit volume, in the geometry of IDS\n";
+const char* const Description =
+  "Relabels a vessel-ID volume through the tree.\n"
+  "\n"
+  "Every voxel's vessel id (as written by 'ramulus territories') becomes that vessel's segment (the\n"
+  "label of the segment map it was annotated with, 0 for none), its vessel type + 1 (2 hepatic,\n"
+  "3 portal) or its resection status (1 undefined, 2 kept, 3 resected). Voxels with id 0 stay 0.\n"
+  "Colour tables OUT.ctbl (3D Slicer) and OUT.itksnap.txt (ITK-SNAP) are written beside OUT.";
+
+struct Given
+{
+  std::string ids, tree, by, out;
+  bool quiet = false;
+};
+}
+
+Command RelabelCommand::declare(CLI::App& tool)
+{
+  CLI::App* cmd = tool.add_subcommand("relabel", Description);
+  auto given = std::make_shared<Given>();
+  cmd->add_option("IDS", given->ids, "16-bit vessel-ID volume")->required();
+  cmd->add_option("--tree", given->tree, "the tree the ids refer to (tree.txt)")
+    ->required()
+    ->type_name("TREE")
+    ->check(cmdline::nonEmpty());
+  cmd->add_option("--by", given->by, "segment, type or resection")
+    ->required()
+    ->type_name("segment|type|resection")
+    ->check(cmdline::oneOf({"segment", "type", "resection"}));
+  cmd->add_option("--out", given->out, "the relabeled 16-bit volume, in the geometry of IDS")
+    ->required()
+    ->type_name("OUT")
+    ->check(cmdline::nonEmpty());
+  cmd->add_flag("--quiet", given->quiet, "print nothing but errors");
+  return {cmd, [given]() {
+            relabel(given->ids, given->tree, given->by, given->out);
+            if (!given->quiet)
+              std::cout << "written " << given->out << "\n";
+            return 0;
+          }};
 }
 
 void RelabelCommand::relabel(const std::string& idsPath, const std::string& treePath, const std::string& by,
@@ -152,22 +180,4 @@ std::vector<Label> RelabelCommand::relabelInMemory(const std::vector<ArVesselTre
       labels.push_back({value, vesselcodes::resectionName(static_cast<int>(value))});
   }
   return labels;
-}
-
-int RelabelCommand::run(int argc, char** argv)
-{
-  Arguments args("relabel", argc, argv, {"tree", "by", "out"}, {"quiet"});
-  if (args.helpRequested())
-  {
-    std::cout << help();
-    return 0;
-  }
-  if (args.positional().size() != 1)
-    throw UserError("expected one IDS volume (see 'ramulus relabel --help')");
-  const std::string by = args.required("by");
-  checkRule(by);
-  relabel(args.positional().front(), args.required("tree"), by, args.required("out"));
-  if (!args.has("quiet"))
-    std::cout << "written " << args.required("out") << "\n";
-  return 0;
 }

@@ -1,6 +1,7 @@
 #ifndef RAMULUS_APP_RELABELCOMMAND_H
 #define RAMULUS_APP_RELABELCOMMAND_H
 
+#include "Command.h"
 #include "LabelColours.h"
 
 #include <Ramulus/Ramulus.h>
@@ -13,8 +14,8 @@
 class RelabelCommand
 {
 public:
-  static const char* help();
-  static int run(int argc, char** argv);
+  // `ramulus relabel` on the tool's command line.
+  static Command declare(CLI::App& tool);
   static void relabel(const std::string& ids, const std::string& tree, const std::string& by,
                       const std::string& out);
 
@@ -25,7 +26,7 @@ public:
   static std::vector<Label> relabelInMemory(const std::vector<ArVesselTree>& trees, const std::string& by,
                                             zorvIpPicDescriptor* ids, const std::string& idsName,
                                             const std::string& treeName);
-  // UserError unless `by` is segment, type or resection.
+  // UsageError unless `by` is segment, type or resection.
   static void checkRule(const std::string& by);
 };
 

@@ -1,6 +1,5 @@
 #include "TerritoriesCommand.h"
 
-#include "Arguments.h"
 #include "FileSystem.h"
 #include "Forest.h"
 #include "ImageFile.h"
@@ -12,6 +11,8 @@
 #include "UserError.h"
 
 #include <Ramulus/Ramulus.h>
+
+#include <CommandLine.h>
 
 #include <cmath>
 #include <functional>
@@ -34,7 +35,7 @@ AbstractVesselTreeSampler* makeSampler(const std::string& system)
     return new OnlyDefinedPortaVesselTreeSampler();
   if (system == "defined-hepatic")
     return new OnlyDefinedHepaVesselTreeSampler();
-  throw UserError("--system must be one of portal, hepatic, all, defined-portal, defined-hepatic; got '" +
+  throw UsageError("--system must be one of portal, hepatic, all, defined-portal, defined-hepatic; got '" +
                   system + "'");
 }
 
@@ -75,45 +76,109 @@ std::vector<Label> idLabels(const std::vector<VesselRow>& vessels)
 }
 }
 
-const char* TerritoriesCommand::help()
+namespace
 {
-  return "usage: ramulus territories --tissue MASK --tree TREE --out-ids IDS [options]\n"
-         "\n"
-         "Assigns every tissue voxel to the vessel of its nearest centre-line sample (exact\n"
-         "search, ties to the sample listed first) and writes the vessel-ID volume in the tissue\n"
-         "mask's geometry, and a table of territory volumes.\n"
-         "\n"
-         "  --tissue MASK        3-D tissue mask: non-zero voxels are tissue\n"
-         "  --tree TREE          tree file written by 'ramulus analyze' (tree.txt)\n"
-         "  --system S           which vessels supply tissue: all (default), portal, hepatic,\n"
-         "                       defined-portal, defined-hepatic (defined: annotated with a\n"
-         "                       segment, see 'ramulus annotate')\n"
-         "  --transform FILE     4 x 4 matrix (16 numbers, row by row) of a registration between\n"
-         "                       two scans: maps physical points (mm) of the segmentation the\n"
-         "                       tree came from onto those of the tissue mask. Without it both\n"
-         "                       images share one physical space; their grids may differ (each\n"
-         "                       image's origin, spacing and direction place the tree)\n"
-         "  --same-grid          for a tree without its geometry file (TREE.geometry): the mask\n"
-         "                       is in the very grid of the segmentation the tree came from\n"
-         "  --min-inside P       stop unless at least P % of the centre-line samples lie on tissue\n"
-         "                       voxels (default 50): a tree placed beside the mask is an error\n"
-         "  --out-ids IDS        16-bit vessel-ID volume (0 outside the tissue), with the colour\n"
-         "                       tables IDS.ctbl (3D Slicer) and IDS.itksnap.txt (ITK-SNAP)\n"
-         "  --out-distance DIST  float volume of the distance to the nearest sample in mm\n"
-         "                       (-1 outside the tissue, so 0 means on a centre-line)\n"
-         "  --out-table CSV      territory table, written also under --quiet (default: IDS with\n"
-         "                       the extension .csv): per vessel id, parent, tree, type, segment,\n"
-         "                       resection status, own and subtree territory (ml), share of the\n"
-         "                       tissue (%); totals per system, segment and resection status\n"
-         "  --cut ID,ID,...      also write the territory of these vessels and their subtrees as a\n"
-         "                       binary mask (1 inside), its volume in the table and summary\n"
-         "  --out-cut MASK       where to write that mask (default: IDS with the suffix _cut_mask)\n"
-         "  --out-cut-distance F the distances within that territory (-1 elsewhere)\n"
-         "  --threads N          worker threads of the search (default: all cores)\n"
-         "  --quiet              no progress and no summary\n"
-         "  --times              print the time and peak memory of each stage\n"
-         "\n"
-         "Prints the territory volume in ml per vessel id.\n";
+const char* const Description =
+  "Assigns every tissue voxel to its nearest vessel.\n"
+  "\n"
+  "Every tissue voxel goes to the vessel of its nearest centre-line sample (exact search, ties to\n"
+  "the sample listed first); writes the vessel-ID volume in the tissue mask's geometry, and a\n"
+  "table of territory volumes.";
+
+struct Given
+{
+  TerritoriesCommand::Options options;
+  std::string cut;
+  bool times = false;
+};
+
+int runTerritories(const Given& given)
+{
+  TerritoriesCommand::Options options = given.options;
+  if (!given.cut.empty())
+    for (long long id : cmdline::toWholeNumbers(given.cut))
+      options.cut.push_back(static_cast<long>(id));
+  if ((!options.outCut.empty() || !options.outCutDistance.empty()) && options.cut.empty())
+    throw UsageError("--out-cut and --out-cut-distance need --cut ID,...");
+  delete makeSampler(options.system); // reject a bad --system before any work
+
+  Progress progress(!options.quiet && Progress::terminalAttached());
+  StageTimes times;
+  const TerritoriesCommand::Result result = TerritoriesCommand::compute(options, progress, times);
+  if (!options.quiet)
+    TerritoriesCommand::printSummary(result, std::cout);
+  if (given.times)
+    times.print(std::cout);
+  return 0;
+}
+}
+
+Command TerritoriesCommand::declare(CLI::App& tool)
+{
+  CLI::App* cmd = tool.add_subcommand("territories", Description);
+  cmd->footer("Prints the territory volume in ml per vessel id.");
+  auto given = std::make_shared<Given>();
+  Options& o = given->options;
+  cmd->add_option("--tissue", o.tissue, "3-D tissue mask: non-zero voxels are tissue")
+    ->required()
+    ->type_name("MASK")
+    ->check(cmdline::nonEmpty());
+  cmd->add_option("--tree", o.tree, "tree file written by 'ramulus analyze' (tree.txt)")
+    ->required()
+    ->type_name("TREE")
+    ->check(cmdline::nonEmpty());
+  cmd->add_option("--system", o.system,
+                  "which vessels supply tissue: all, portal, hepatic, defined-portal, defined-hepatic (defined: "
+                  "annotated with a segment, see 'ramulus annotate')")
+    ->type_name("S")
+    ->capture_default_str();
+  cmd->add_option("--transform", o.transform,
+                  "4 x 4 matrix (16 numbers, row by row) of a registration between two scans: maps physical points "
+                  "(mm) of the segmentation the tree came from onto those of the tissue mask. Without it both "
+                  "images share one physical space; their grids may differ (each image's origin, spacing and "
+                  "direction place the tree)")
+    ->type_name("FILE");
+  cmd->add_flag("--same-grid", o.sameGrid,
+                "for a tree without its geometry file (TREE.geometry): the mask is in the very grid of the "
+                "segmentation the tree came from");
+  cmd->add_option("--min-inside", o.minInsidePercent,
+                  "stop unless at least P % of the centre-line samples lie on tissue voxels: a tree placed beside "
+                  "the mask is an error")
+    ->type_name("P")
+    ->check(cmdline::numberWhere([](double v) { return v >= 0.0 && v <= 100.0; }, "0 to 100",
+                                 "must be a percentage from 0 to 100"))
+    ->capture_default_str();
+  cmd->add_option("--out-ids", o.outIds,
+                  "16-bit vessel-ID volume (0 outside the tissue), with the colour tables IDS.ctbl (3D Slicer) and "
+                  "IDS.itksnap.txt (ITK-SNAP)")
+    ->required()
+    ->type_name("IDS")
+    ->check(cmdline::nonEmpty());
+  cmd->add_option("--out-distance", o.outDistance,
+                  "float volume of the distance to the nearest sample in mm (-1 outside the tissue, so 0 means on "
+                  "a centre-line)")
+    ->type_name("DIST");
+  cmd->add_option("--out-table", o.outTable,
+                  "territory table, written also under --quiet (default: IDS with the extension .csv): per vessel "
+                  "id, parent, tree, type, segment, resection status, own and subtree territory (ml), share of the "
+                  "tissue (%); totals per system, segment and resection status")
+    ->type_name("CSV");
+  cmd->add_option("--cut", given->cut,
+                  "also write the territory of these vessels and their subtrees as a binary mask (1 inside), its "
+                  "volume in the table and summary")
+    ->type_name("ID,ID,...")
+    ->check(cmdline::wholeNumbers());
+  cmd->add_option("--out-cut", o.outCut, "where to write that mask (default: IDS with the suffix _cut_mask)")
+    ->type_name("MASK");
+  cmd->add_option("--out-cut-distance", o.outCutDistance, "the distances within that territory (-1 elsewhere)")
+    ->type_name("F");
+  cmd->add_option("--threads", o.threads, "worker threads of the search")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(1, 4096))
+    ->default_str("all cores");
+  cmd->add_flag("--quiet", o.quiet, "no progress and no summary");
+  cmd->add_flag("--times", given->times, "print the time and peak memory of each stage");
+  return {cmd, [given]() { return runTerritories(*given); }};
 }
 
 TerritoriesCommand::Result TerritoriesCommand::compute(const Options& options, Progress& progress,
@@ -303,49 +368,4 @@ void TerritoriesCommand::printSummary(const Result& r, std::ostream& out)
   out << "written:\n";
   for (const std::string& path : r.written)
     out << "  " << path << "\n";
-}
-
-int TerritoriesCommand::run(int argc, char** argv)
-{
-  Arguments args("territories", argc, argv,
-                 {"tissue", "tree", "system", "transform", "min-inside", "out-ids", "out-distance", "out-table", "cut",
-                  "out-cut", "out-cut-distance", "threads"},
-                 {"quiet", "times", "same-grid"});
-  if (args.helpRequested())
-  {
-    std::cout << help();
-    return 0;
-  }
-  if (!args.positional().empty())
-    throw UserError("unexpected argument '" + args.positional().front() + "' (see 'ramulus territories --help')");
-  Options options;
-  options.tissue = args.required("tissue");
-  options.tree = args.required("tree");
-  options.system = args.text("system", "all");
-  options.transform = args.text("transform");
-  options.sameGrid = args.has("same-grid");
-  options.minInsidePercent = args.number("min-inside", 50.0);
-  if (!(options.minInsidePercent >= 0.0 && options.minInsidePercent <= 100.0))
-    throw UserError("--min-inside must be a percentage from 0 to 100");
-  options.outIds = args.required("out-ids");
-  options.outDistance = args.text("out-distance");
-  options.outTable = args.text("out-table");
-  if (args.has("cut"))
-    options.cut = args.integerList("cut");
-  options.outCut = args.text("out-cut");
-  options.outCutDistance = args.text("out-cut-distance");
-  if ((!options.outCut.empty() || !options.outCutDistance.empty()) && options.cut.empty())
-    throw UserError("--out-cut and --out-cut-distance need --cut ID,...");
-  options.quiet = args.has("quiet");
-  options.threads = static_cast<unsigned>(args.integer("threads", 0, 1, 4096));
-  delete makeSampler(options.system); // reject a bad --system before any work
-
-  Progress progress(!options.quiet && Progress::terminalAttached());
-  StageTimes times;
-  const Result result = compute(options, progress, times);
-  if (!options.quiet)
-    printSummary(result, std::cout);
-  if (args.has("times"))
-    times.print(std::cout);
-  return 0;
 }

@@ -1,6 +1,7 @@
 #ifndef RAMULUS_APP_TERRITORIESCOMMAND_H
 #define RAMULUS_APP_TERRITORIESCOMMAND_H
 
+#include "Command.h"
 #include "ImageGeometry.h"
 #include "LibraryBridge.h"
 #include "StageTimes.h"
@@ -53,8 +54,8 @@ public:
     std::vector<std::string> written;
   };
 
-  static const char* help();
-  static int run(int argc, char** argv);
+  // `ramulus territories` on the tool's command line.
+  static Command declare(CLI::App& tool);
   // The whole command: read the tree and the mask, compute, write.
   static Result compute(const Options& options, Progress& progress, StageTimes& times);
 

@@ -7,6 +7,9 @@
 #include "TerritoriesCommand.h"
 #include "UserError.h"
 
+#include <CommandLine.h>
+#include <ExitCode.h>
+
 #include <itkObject.h>
 #include <vtkObject.h>
 
@@ -14,43 +17,68 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <vector>
 
 namespace
 {
-const char* overview()
-{
-  return "usage: ramulus COMMAND [OPTIONS]\n"
-         "\n"
-         "Vessel analysis of 3-D images: skeletons, vessel trees, vascular territories.\n"
-         "\n"
-         "Commands:\n"
-         "  analyze SEGMENTATION --out DIR      skeletonize a binary vessel segmentation, extract and\n"
-         "                                      clean the vessel tree, write it in several formats\n"
-         "  territories --tissue MASK --tree TREE --out-ids IDS\n"
-         "                                      assign every tissue voxel to its nearest vessel\n"
-         "  annotate TREE --segments MAP --resection PLAN\n"
-         "                                      give vessels their segment and resection status\n"
-         "  relabel IDS --tree TREE --by segment|type|resection --out OUT\n"
-         "                                      relabel a vessel-ID volume through the tree\n"
-         "  phantom --out DIR                   write a synthetic vessel phantom with ground truth\n"
-         "  demo [--work DIR]                   phantom, analyze, territories, relabel and a picture\n"
-         "\n"
-         "Images are read and written in any format ITK knows by its file name extension\n"
-         "(.nii, .nii.gz, .nrrd, .nhdr, .mha, .mhd, ...).\n"
-         "\n"
-         "Run 'ramulus COMMAND --help' for the options of a command.\n";
-}
+const char* const Description = "Vessel analysis of 3-D images: skeletons, vessel trees, vascular territories.";
+
+const char* const Footer = "Images are read and written in any format ITK knows by its file name extension\n"
+                           "(.nii, .nii.gz, .nrrd, .nhdr, .mha, .mhd, ...).\n"
+                           "\n"
+                           "Run 'ramulus COMMAND --help' for the options of a command. Exit codes: 0 done, 1 an\n"
+                           "input is missing or invalid, 2 the command line is wrong, 4 an output cannot be\n"
+                           "written, 5 out of memory or an internal error (README.md, \"Exit codes\").";
 }
 
 int main(int argc, char** argv)
 {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
-      std::strcmp(argv[1], "help") == 0)
+  CLI::App tool(Description, "ramulus");
+  cmdline::configure(tool);
+  const std::vector<Command> commands = {
+    AnalyzeCommand::declare(tool),  TerritoriesCommand::declare(tool), AnnotateCommand::declare(tool),
+    RelabelCommand::declare(tool),  PhantomCommand::declare(tool),     DemoCommand::declare(tool, argc, argv),
+  };
+  // After the commands: CLI11 hands an app's footer down to the subcommands
+  // declared after it.
+  tool.footer(Footer);
+
+  // "ramulus help" as "ramulus --help"; no command at all is a usage error
+  // that shows the overview.
+  if (argc == 2 && std::strcmp(argv[1], "help") == 0)
   {
-    std::cout << overview();
-    return argc < 2 ? 1 : 0;
+    std::cout << tool.help();
+    return exitcode::Success;
   }
-  const std::string command = argv[1];
+  if (argc < 2)
+  {
+    std::cout << tool.help();
+    return exitcode::UsageError;
+  }
+
+  try
+  {
+    if (!cmdline::parse(tool, argc, argv, std::cout))
+      return exitcode::Success;
+  }
+  catch (const cmdline::Error& e)
+  {
+    const std::vector<CLI::App*> chosen = tool.get_subcommands();
+    std::cerr << (chosen.empty() ? std::string("ramulus") : cmdline::fullName(*chosen.front())) << ": " << e.what()
+              << "\n";
+    return exitcode::UsageError;
+  }
+  const Command* selected = nullptr;
+  for (const Command& c : commands)
+    if (c.app->parsed())
+      selected = &c;
+  if (!selected)
+  {
+    std::cerr << "ramulus: a command is needed (see 'ramulus --help')\n";
+    return exitcode::UsageError;
+  }
+  const std::string who = "ramulus " + selected->app->get_name() + ": ";
+
   // A file-size limit makes writes fail with a reason instead of killing us;
   // ITK and VTK print no blocks of their own: failures come as our one line.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -58,34 +86,31 @@ int main(int argc, char** argv)
   vtkObject::GlobalWarningDisplayOff();
   try
   {
-    if (command == "analyze")
-      return AnalyzeCommand::run(argc - 2, argv + 2);
-    if (command == "territories")
-      return TerritoriesCommand::run(argc - 2, argv + 2);
-    if (command == "annotate")
-      return AnnotateCommand::run(argc - 2, argv + 2);
-    if (command == "relabel")
-      return RelabelCommand::run(argc - 2, argv + 2);
-    if (command == "phantom")
-      return PhantomCommand::run(argc - 2, argv + 2);
-    if (command == "demo")
-      return DemoCommand::run(argc - 2, argv + 2);
-    std::cerr << "ramulus: unknown command '" << command << "' (see 'ramulus --help')\n";
-    return 2;
+    return selected->run();
+  }
+  catch (const UsageError& e)
+  {
+    std::cerr << who << e.what() << "\n";
+    return exitcode::UsageError;
+  }
+  catch (const OutputError& e)
+  {
+    std::cerr << who << e.what() << "\n";
+    return exitcode::OutputError;
   }
   catch (const UserError& e)
   {
-    std::cerr << "ramulus " << command << ": " << e.what() << "\n";
-    return 1;
+    std::cerr << who << e.what() << "\n";
+    return exitcode::InputError;
   }
   catch (const std::bad_alloc&)
   {
-    std::cerr << "ramulus " << command << ": out of memory\n";
-    return 1;
+    std::cerr << who << "out of memory\n";
+    return exitcode::RuntimeFailure;
   }
   catch (const std::exception& e)
   {
-    std::cerr << "ramulus " << command << ": " << e.what() << "\n";
-    return 1;
+    std::cerr << who << e.what() << "\n";
+    return exitcode::RuntimeFailure;
   }
 }

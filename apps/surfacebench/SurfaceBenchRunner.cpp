@@ -11,7 +11,9 @@
 
 #include <vtkSMPTools.h>
 
-#include <charconv>
+#include <CommandLine.h>
+#include <ExitCode.h>
+
 #include <filesystem>
 #include <iomanip>
 #include <ostream>
@@ -24,25 +26,11 @@ namespace surfacebench
 {
 namespace
 {
-const char* const Usage =
-  "usage: surfacebench [options] <reference folder> [<reconstruction folder>]\n";
-
-const char* const Help =
-  "\n"
+const char* const Description =
   "Validates surface reconstructions (*_result.xyz) against CT reference surfaces and appends one row per\n"
-  "data set and overall statistics to results_<criterion folder>.csv in every criterion folder.\n"
-  "\n"
-  "Options:\n"
-  "  --rectified         use the masks for rectified image coordinates (<N>_MASK_REC_eval.png)\n"
-  "  --save-surfaces     save each triangulated reconstruction as <N>_SURFACE.stl in its data-set folder\n"
-  "  --max-points N      skip a data set that keeps more than N points (default 20000000)\n"
-  "  --report DIR        write pictures of the error to DIR: per data set the points coloured by their\n"
-  "                      distance to the CT surface (DIR/F/N_distance.png), a histogram of the distances\n"
-  "                      (N_histogram.png), the points with their distances as VTK point data\n"
-  "                      (N_distances.vtp, array \"Distance\" in mm) and one page DIR/index.md with the\n"
-  "                      statistics; without a display an Xvfb server is started for the pictures\n"
-  "  -h, --help          show this text\n"
-  "\n"
+  "data set and overall statistics to results_<criterion folder>.csv in every criterion folder.";
+
+const char* const Footer =
   "The reference folder is one criterion folder or a folder that holds several. Criterion folders are\n"
   "named Stereo_SD_d_all, Stereo_SD_d_distance, Stereo_SD_d_angle, Stereo_SD_d_smoke, Stereo_SD_d_blood\n"
   "or Stereo_SD_d_complete (exactly). A criterion folder F holds:\n"
@@ -78,7 +66,7 @@ const char* const Help =
   "  3  some data sets were skipped (listed on standard error with the reason), a folder has no\n"
   "     mapping.csv, or a surface asked for could not be saved\n"
   "  4  a result file could not be written (the rows of that folder are lost, earlier rows are kept)\n"
-  "  5  the report (--report) is incomplete (what is missing is said on standard error)\n";
+  "  5  the report (--report) is incomplete (what is missing is said on standard error)";
 
 bool isDirectory(const std::string& path)
 {
@@ -174,14 +162,14 @@ int reportProblems(std::ostream& out, std::ostream& err, const ValidationOutcome
         ++unsaved;
     }
   }
-  int code = 0;
+  int code = exitcode::Success;
   if (unwritten)
-    code = 4;
+    code = exitcode::OutputError;
   else if (validated == 0)
-    code = 1;
+    code = exitcode::InputError;
   else if (validated < found || missingMapping || unsaved != 0)
-    code = 3;
-  if (code == 0)
+    code = exitcode::PartialResult;
+  if (code == exitcode::Success)
     out << "surfacebench: all " << found << " data set(s) validated\n";
   else
     err << "surfacebench: " << validated << " of " << found << " data set(s) validated, " << (found - validated)
@@ -196,67 +184,53 @@ int runHeadless(int argc, const char* const* argv, std::ostream& out, std::ostre
 {
   ValidationInputs inputs;
   std::string reportDir;
-  std::vector<std::string> folders;
-  for (int i = 1; i < argc; ++i)
+  CLI::App app(Description, "surfacebench");
+  cmdline::configure(app);
+  app.footer(Footer);
+  app.add_option("REFERENCE", inputs.referenceFolder, "one criterion folder or a folder that holds several")
+    ->required();
+  app.add_option("RECONSTRUCTION", inputs.reconstructionFolder,
+                 "where reconstructions not stored with the reference data are looked for");
+  app.add_flag("--rectified", inputs.rectified,
+               "use the masks for rectified image coordinates (<N>_MASK_REC_eval.png)");
+  app.add_flag("--save-surfaces", inputs.saveSurfaces,
+               "save each triangulated reconstruction as <N>_SURFACE.stl in its data-set folder");
+  app.add_option("--max-points", inputs.maxPoints, "skip a data set that keeps more than N points")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(1, 9223372036854775807LL))
+    ->capture_default_str();
+  app.add_option("--report", reportDir,
+                 "write pictures of the error to DIR: per data set the points coloured by their distance to the "
+                 "CT surface (DIR/F/N_distance.png), a histogram of the distances (N_histogram.png), the points "
+                 "with their distances as VTK point data (N_distances.vtp, array \"Distance\" in mm) and one page "
+                 "DIR/index.md with the statistics; without a display an Xvfb server is started for the pictures")
+    ->type_name("DIR")
+    ->check(cmdline::nonEmpty());
+  try
   {
-    const std::string argument = argv[i];
-    if (argument == "--rectified")
-      inputs.rectified = true;
-    else if (argument == "--save-surfaces")
-      inputs.saveSurfaces = true;
-    else if (argument == "--max-points")
-    {
-      const std::string value = i + 1 < argc ? argv[++i] : "";
-      std::uint64_t limit = 0;
-      const auto parsed = std::from_chars(value.data(), value.data() + value.size(), limit);
-      if (value.empty() || parsed.ec != std::errc() || parsed.ptr != value.data() + value.size() || limit == 0)
-      {
-        err << "surfacebench: --max-points needs a positive whole number\n" << Usage << std::flush;
-        return 2;
-      }
-      inputs.maxPoints = limit;
-    }
-    else if (argument == "--report")
-    {
-      if (i + 1 >= argc || std::string(argv[i + 1]).empty())
-      {
-        err << "surfacebench: --report needs a folder\n" << Usage << std::flush;
-        return 2;
-      }
-      reportDir = argv[++i];
-      inputs.keepDetails = true;
-    }
-    else if (argument == "-h" || argument == "--help")
-    {
-      out << Usage << Help << std::flush;
-      return 0;
-    }
-    else if (!argument.empty() && argument[0] == '-')
-    {
-      err << "surfacebench: unknown option " << argument << "\n" << Usage << std::flush;
-      return 2;
-    }
+    if (!cmdline::parse(app, argc, argv, out))
+      return exitcode::Success;
+  }
+  catch (const cmdline::Error& e)
+  {
+    // "unknown option --fast" as the tool always said it.
+    if (e.kind() == cmdline::Error::UnknownOption)
+      err << "surfacebench: unknown option " << e.subject() << " (see 'surfacebench --help')" << std::endl;
     else
-      folders.push_back(argument);
+      err << "surfacebench: " << e.what() << std::endl;
+    return exitcode::UsageError;
   }
-  if (folders.empty() || folders.size() > 2)
-  {
-    err << Usage << "(surfacebench --help tells more)" << std::endl;
-    return 2;
-  }
-  inputs.referenceFolder = folders[0];
-  if (folders.size() == 2)
-    inputs.reconstructionFolder = folders[1];
+  inputs.keepDetails = !reportDir.empty();
   if (!isDirectory(inputs.referenceFolder))
   {
     err << "surfacebench: the reference folder " << inputs.referenceFolder << " does not exist" << std::endl;
-    return 1;
+    return exitcode::InputError;
   }
   if (!inputs.reconstructionFolder.empty() && !isDirectory(inputs.reconstructionFolder))
   {
     err << "surfacebench: the reconstruction folder " << inputs.reconstructionFolder << " does not exist"
         << std::endl;
-    return 1;
+    return exitcode::InputError;
   }
 
   // Under an address-space limit (ulimit -v) VTK's threaded backend aborts
@@ -296,7 +270,7 @@ int runHeadless(int argc, const char* const* argv, std::ostream& out, std::ostre
       separator = ", ";
     }
     err << ")" << std::endl;
-    return 1;
+    return exitcode::InputError;
   }
   printSummary(out, outcome);
   int code = reportProblems(out, err, outcome);
@@ -306,8 +280,8 @@ int runHeadless(int argc, const char* const* argv, std::ostream& out, std::ostre
     for (const std::string& problem : report.problems)
       err << "surfacebench: report: " << problem << "\n";
     out << "surfacebench: report in " << report.page << "\n";
-    if (!report.complete && code == 0)
-      code = 5;
+    if (!report.complete && code == exitcode::Success)
+      code = exitcode::RuntimeFailure;
   }
   out.flush();
   err.flush();

@@ -112,6 +112,39 @@ TEST(TipRecovery, AWholeThinBranchThinningLostIsFoundFromItsParent)
   EXPECT_LE(std::labs(tip.x - 20), 1);
   EXPECT_GE(tip.y, 13);
   EXPECT_LE(tip.y, 15);
+  // Along the branch's axis, not across its inside.
+  for (const Voxel& p : r.voxels)
+    EXPECT_TRUE(std::labs(p.x - 20) <= 1 && std::labs(p.z - 6) <= 1) << p.x << "," << p.y << "," << p.z;
+}
+
+TEST(TipRecovery, ALostBentBranchGetsItsAxisNotTheShortcutInside)
+{
+  // A trunk of radius 2 ending in a bifurcation: one child (radius 1.5) is
+  // on the skeleton, the other (radius 1.5) bends sharply. The lost child's
+  // centre-line leaves from the bifurcation and keeps to its own axis
+  // through the bend, where the shortest way inside would cut the corner.
+  TestVolume v(44, 34, 13);
+  v.tube({{4, 10, 6}}, {{24, 10, 6}}, 2.0);
+  v.tube({{24, 10, 6}}, {{38, 10, 6}}, 1.5);
+  const std::array<double, 3> bend{{28, 22, 6}}, end{{18, 27, 6}};
+  v.tube({{24, 10, 6}}, bend, 1.5);
+  v.tube(bend, end, 1.5);
+  const Recovered r = recover(v, {{{4, 10, 6}, {38, 10, 6}}});
+  ASSERT_EQ(r.paths.size(), 1u);
+  const Voxel a = voxelOf(v.grid, r.paths[0].attachment);
+  EXPECT_LE(std::labs(a.x - 24), 2) << a.x;
+  const Voxel tip = voxelOf(v.grid, r.paths[0].voxels.back());
+  EXPECT_LE(std::hypot(tip.x - end[0], tip.y - end[1]), 2.0) << tip.x << "," << tip.y;
+  auto toSegment = [](const Voxel& p, const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    const double t = std::max(0.0, std::min(1.0, ((p.x - a[0]) * dx + (p.y - a[1]) * dy) / (dx * dx + dy * dy)));
+    return std::hypot(p.x - a[0] - t * dx, p.y - a[1] - t * dy);
+  };
+  double worst = 0.0;
+  for (const Voxel& p : r.voxels)
+    if (p.y > 13) // beyond the trunk's surface
+      worst = std::max(worst, std::min(toSegment(p, {{24, 10, 6}}, bend), toSegment(p, bend, end)));
+  EXPECT_LE(worst, 1.5); // a voxel diagonal of the grid line
 }
 
 TEST(TipRecovery, SurfacesBumpsShortStubsAndFlatEndsAreNoTips)

@@ -7,6 +7,7 @@
 #include "SkeletonTestSupport.h"
 #include "skeleton/BorderVoxelHashMap.h"
 #include "skeleton/LobregtEulerCharacteristicEvaluator.h"
+#include "skeleton/ObjectBricks.h"
 #include "skeleton/OrderedBorderVoxelListProcessor.h"
 #include "skeleton/RecordPool.h"
 #include "skeleton/RecursiveNeighbourhoodConnectionEvaluator.h"
@@ -75,6 +76,50 @@ TEST(ThinningFastPaths, RowMasksEqualTheMasksOfTheBoundsCheckedNeighbourhood)
             ASSERT_EQ(h, heavy) << x << " " << y << " " << z;
           }
         }
+  }
+}
+
+TEST(ThinningFastPaths, BrickMasksEqualTheBoundsCheckedNeighbourhoodEverywhere)
+{
+  // Sizes that end within a brick and on its last voxel, noise reaching every
+  // face; then voxels cleared in the volume and in the bricks.
+  std::mt19937 random(5);
+  ObjectBricks bricks;
+  for (const auto& size : {std::make_tuple(9u, 6u, 5u), std::make_tuple(8u, 12u, 3u), std::make_tuple(1u, 2u, 7u)})
+  {
+    const unsigned nx = std::get<0>(size), ny = std::get<1>(size), nz = std::get<2>(size);
+    zorvIpPicDescriptor* pic = support::newPic(nx, ny, nz);
+    unsigned char* d = static_cast<unsigned char*>(pic->data);
+    for (std::size_t i = 0; i < std::size_t(nx) * ny * nz; ++i)
+      d[i] = randomValue(random, 600);
+    VolumeAccessor<unsigned char> volume(pic, 0, true);
+    ASSERT_TRUE(bricks.begin(d, int(nx), int(ny), int(nz)));
+    const auto compareAll = [&]() {
+      for (int z = 0; z < int(nz); ++z)
+        for (int y = 0; y < int(ny); ++y)
+          for (int x = 0; x < int(nx); ++x)
+          {
+            unsigned char n[26];
+            getNeighbourhood(&volume, short(x), short(y), short(z), n);
+            std::uint32_t objects, heavy;
+            topologybits::neighbourhoodBits(n, objects, heavy);
+            bricks.ensure(x, y, z);
+            ASSERT_EQ(bricks.mask(x, y, z), objects) << nx << " " << ny << " " << nz << ": " << x << " " << y << " " << z;
+          }
+    };
+    compareAll();
+    for (int k = 0; k < 20; ++k)
+    {
+      const int x = int(random() % nx), y = int(random() % ny), z = int(random() % nz);
+      support::set(pic, x, y, z, 0);
+      bricks.clear(x, y, z);
+    }
+    compareAll();
+    // A new round reads the volume again, whatever changed in between.
+    for (std::size_t i = 0; i < std::size_t(nx) * ny * nz; i += 3)
+      d[i] = d[i] ? 0 : 1;
+    ASSERT_TRUE(bricks.begin(d, int(nx), int(ny), int(nz)));
+    compareAll();
   }
 }
 

@@ -84,17 +84,26 @@ Outcome classify(const Geometry& g, unsigned char outside, const TissueFunction&
   return Outcome{std::vector<unsigned short>(ids, ids + count), std::vector<float>(distances, distances + count)};
 }
 
-// Runs the classifier per voxel and all at once on 1, 2 and all threads and
-// demands identical bytes.
+// Selects a kernel for its lifetime.
+struct KernelChoice
+{
+  explicit KernelChoice(ExactTerritorySearch::Kernel kernel) { ExactTerritorySearch::useKernel(kernel); }
+  ~KernelChoice() { ExactTerritorySearch::useKernel(ExactTerritorySearch::Kernel::widest); }
+};
+
+// Runs the classifier per voxel and all at once on 1, 2 and all threads
+// (and on one with the baseline kernel) and demands identical bytes.
 void expectSameAsPerVoxel(const std::string& what, const Geometry& g, unsigned char outside,
                           const TissueFunction& tissue, const ArVesselTree& tree,
                           const double (*transform)[4] = nullptr)
 {
   const Outcome oracle = classify(g, outside, tissue, tree, transform, true, 1);
   const unsigned many = std::max(3u, std::thread::hardware_concurrency());
-  for (unsigned threads : {1u, 2u, many})
+  for (unsigned threads : {1u, 2u, many, 0u})
   {
-    const Outcome fast = classify(g, outside, tissue, tree, transform, false, threads);
+    // 0: one thread with the baseline kernel (the widest one otherwise).
+    KernelChoice choice(threads == 0 ? ExactTerritorySearch::Kernel::baseline : ExactTerritorySearch::Kernel::widest);
+    const Outcome fast = classify(g, outside, tissue, tree, transform, false, threads == 0 ? 1 : threads);
     std::size_t idMismatches = 0, distanceMismatches = 0, first = oracle.ids.size();
     for (std::size_t i = 0; i < oracle.ids.size(); ++i)
     {
@@ -105,8 +114,10 @@ void expectSameAsPerVoxel(const std::string& what, const Geometry& g, unsigned c
       if ((idDiffers || distanceDiffers) && first == oracle.ids.size())
         first = i;
     }
-    EXPECT_EQ(idMismatches, 0u) << what << ", " << threads << " threads; first at voxel " << first;
-    EXPECT_EQ(distanceMismatches, 0u) << what << ", " << threads << " threads; first at voxel " << first;
+    EXPECT_EQ(idMismatches, 0u) << what << ", " << threads << " threads, " << ExactTerritorySearch::kernelName()
+                                << " kernel; first at voxel " << first;
+    EXPECT_EQ(distanceMismatches, 0u) << what << ", " << threads << " threads, "
+                                      << ExactTerritorySearch::kernelName() << " kernel; first at voxel " << first;
   }
 }
 
@@ -194,6 +205,45 @@ TEST(ExactTerritorySearch, HandsVoxelsWithFourOrMoreEquidistantSamplesToThePerVo
   EXPECT_EQ(unresolved, std::vector<std::size_t>{0});
 
   expectSameAsPerVoxel("equidistant samples", g, 0, kAllTissue, tree);
+}
+
+TEST(ExactTerritorySearch, KeepsTheClassifiersResultsWhileItsKdTreeWaitsForATieVoxel)
+{
+  // Four samples equally near voxel (1, 1, 0), which starts as background:
+  // the first computation needs no kd-tree, the second one does (the tie
+  // voxel joins the tissue), the third one asks per voxel (NaN spacing).
+  ArVesselTree tree = makeVesselTree({vesselAt(-1, 5, {Vector3<float>(2, 1, 0)}),
+                                      vesselAt(0, 6, {Vector3<float>(1, 0, 0)}),
+                                      vesselAt(0, 7, {Vector3<float>(0, 1, 0)}),
+                                      vesselAt(0, 8, {Vector3<float>(1, 2, 0)})});
+  const Geometry g{3, 3, 1};
+  const TissueFunction ring = [](unsigned x, unsigned y, unsigned) {
+    return static_cast<unsigned char>(x == 1 && y == 1 ? 0 : 1);
+  };
+  ThreeDPicAccessor<unsigned char>* tissue = makeTissue(g, 0, ring);
+  SuppliedTissueClassifier classifier(tissue, tree);
+  const auto idsOf = [&] {
+    const auto* ids = static_cast<const unsigned short*>(classifier.getVesselIDVolume()->getPic()->data);
+    return std::vector<unsigned short>(ids, ids + 9);
+  };
+  classifier.computeSuppliedTissue();
+  EXPECT_EQ(idsOf(), classify(g, 0, ring, tree, nullptr, true, 1).ids);
+
+  static_cast<unsigned char*>(tissue->getPic()->data)[4] = 1;
+  classifier.computeSuppliedTissue();
+  EXPECT_EQ(idsOf(), classify(g, 0, kAllTissue, tree, nullptr, true, 1).ids);
+
+  tissue->setSpacing(1.0f, std::numeric_limits<float>::quiet_NaN(), 1.0f);
+  classifier.computeSuppliedTissue();
+  EXPECT_EQ(idsOf(), std::vector<unsigned short>(9, 0));
+
+  // A new estimator takes over from a list that was never handed on (the
+  // sanitizer build's leak check watches the old one).
+  SuppliedTissueClassifier replaced(makeTissue(g, 0, ring), tree);
+  replaced.computeSuppliedTissue();
+  replaced.setNextVesselEstimator(new KDTreeNextVesselEstimator());
+  replaced.computeSuppliedTissue();
+  EXPECT_EQ(static_cast<const unsigned short*>(replaced.getVesselIDVolume()->getPic()->data)[0], 6);
 }
 
 TEST(ExactTerritorySearch, EqualsThePerVoxelSearchOnOddGeometry)

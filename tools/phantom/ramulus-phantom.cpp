@@ -1,202 +1,175 @@
 // ramulus-phantom: writes a synthetic vessel phantom as a raw volume and its
-// ground truth (centre-lines and radii) as text. See VesselPhantom.h.
-//
-//   ramulus-phantom [options] OUTPUT_PREFIX
-//     --size N | NX,NY,NZ      extents in voxels (default 128)
-//     --voxel-size S | SX,SY,SZ  voxel sizes in world units (default 1)
-//     --seed S                 random seed (default 1)
-//     --trees T                number of vessel trees (default 2)
-//     --root-radius R          root radius in world units (default automatic)
-//     --tissue                 add the liver-like tissue mask (value 2)
-//     --min-radius R           grow branches down to this radius (world units)
-//   degradations (see VesselPhantom.h):
-//     --surface-flips P  --cavities N  --gaps N  --gap-width W
-//     --contacts N  --loops N  --systems  --partial-volume
-//   Writes OUTPUT_PREFIX.raw (uint8, x fastest: 0 background, 1 vessel,
-//   2 tissue; with --systems the labels 1 and 2 and tissue 3),
-//   OUTPUT_PREFIX.txt and OUTPUT_PREFIX.json (the ground truth), and prints
-//   a one-line summary.
+// ground truth (centre-lines and radii) as text and JSON. See VesselPhantom.h
+// for the generator and `ramulus-phantom --help` for the options.
 
 #include "VesselPhantom.h"
 
-#include <cstdlib>
+#include <CommandLine.h>
+#include <ExitCode.h>
+
+#include <cmath>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace
 {
+const char* const Description =
+  "Writes a synthetic vessel phantom as a raw volume with its ground truth.\n"
+  "\n"
+  "OUTPUT_PREFIX.raw holds the voxels (uint8, x fastest: 0 background, 1 vessel, 2 tissue; with\n"
+  "--systems the labels 1 and 2 and tissue 3), OUTPUT_PREFIX.txt and OUTPUT_PREFIX.json the\n"
+  "ground truth (centre-lines and radii; format in tools/phantom/VesselPhantom.h). Prints a\n"
+  "one-line summary.";
 
-int usage()
+bool positive(double v)
 {
-  std::cerr << "usage: ramulus-phantom [--size N|NX,NY,NZ] [--voxel-size S|SX,SY,SZ] [--seed S]\n"
-               "                       [--trees T] [--root-radius R] [--min-radius R] [--tissue]\n"
-               "                       [--surface-flips P] [--cavities N] [--gaps N] [--gap-width W]\n"
-               "                       [--contacts N] [--loops N] [--systems] [--partial-volume]\n"
-               "                       OUTPUT_PREFIX\n";
-  return 2;
+  return v > 0.0 && std::isfinite(v);
 }
 
-// One value or three comma-separated values.
-template <class T>
-bool parseTriple(const std::string& text, T out[3])
+bool notNegative(double v)
 {
-  std::vector<T> values;
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ','))
-  {
-    std::stringstream one(item);
-    T v;
-    if (!(one >> v) || !one.eof())
-      return false;
-    values.push_back(v);
-  }
-  if (values.size() == 1)
-    values.assign(3, values[0]);
-  if (values.size() != 3)
-    return false;
-  for (int i = 0; i < 3; ++i)
-    out[i] = values[std::size_t(i)];
-  return true;
+  return v >= 0.0 && std::isfinite(v);
 }
 
-template <class T>
-bool parseOne(const std::string& text, T& out)
+bool extent(double v)
 {
-  std::stringstream in(text);
-  return (in >> out) && in.eof();
+  return v >= 1.0 && v <= 4096.0 && v == std::floor(v);
 }
-
-} // namespace
+}
 
 int main(int argc, char** argv)
 {
   phantom::Parameters p;
-  std::string prefix;
-  for (int i = 1; i < argc; ++i)
-  {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    phantom::Degradations& d = p.degradations;
-    if (arg == "--tissue")
-      p.tissue = true;
-    else if (arg == "--systems")
-      d.labelSystems = true;
-    else if (arg == "--partial-volume")
-      d.partialVolume = true;
-    else if (arg == "--surface-flips" && hasValue)
-    {
-      if (!parseOne(argv[++i], d.surfaceFlips))
-        return usage();
-    }
-    else if (arg == "--cavities" && hasValue)
-    {
-      if (!parseOne(argv[++i], d.cavities))
-        return usage();
-    }
-    else if (arg == "--gaps" && hasValue)
-    {
-      if (!parseOne(argv[++i], d.gaps))
-        return usage();
-    }
-    else if (arg == "--gap-width" && hasValue)
-    {
-      if (!parseOne(argv[++i], d.gapWidth))
-        return usage();
-    }
-    else if (arg == "--contacts" && hasValue)
-    {
-      if (!parseOne(argv[++i], d.contacts))
-        return usage();
-    }
-    else if (arg == "--loops" && hasValue)
-    {
-      if (!parseOne(argv[++i], d.loops))
-        return usage();
-    }
-    else if (arg == "--min-radius" && hasValue)
-    {
-      if (!parseOne(argv[++i], p.minRadius))
-        return usage();
-    }
-    else if (arg == "--size" && hasValue)
-    {
-      unsigned n[3] = {0, 0, 0};
-      if (!parseTriple(argv[++i], n))
-        return usage();
-      p.sizeX = n[0];
-      p.sizeY = n[1];
-      p.sizeZ = n[2];
-    }
-    else if (arg == "--voxel-size" && hasValue)
-    {
-      float s[3] = {0, 0, 0};
-      if (!parseTriple(argv[++i], s))
-        return usage();
-      p.voxelSizeX = s[0];
-      p.voxelSizeY = s[1];
-      p.voxelSizeZ = s[2];
-    }
-    else if (arg == "--seed" && hasValue)
-    {
-      if (!parseOne(argv[++i], p.seed))
-        return usage();
-    }
-    else if (arg == "--trees" && hasValue)
-    {
-      if (!parseOne(argv[++i], p.trees))
-        return usage();
-    }
-    else if (arg == "--root-radius" && hasValue)
-    {
-      if (!parseOne(argv[++i], p.rootRadius))
-        return usage();
-    }
-    else if (!arg.empty() && arg[0] != '-' && prefix.empty())
-      prefix = arg;
-    else
-      return usage();
-  }
-  if (prefix.empty())
-    return usage();
+  phantom::Degradations& d = p.degradations;
+  std::string prefix, size, voxelSize;
+  CLI::App app(Description, "ramulus-phantom");
+  cmdline::configure(app);
+  app.add_option("OUTPUT_PREFIX", prefix, "where to write: OUTPUT_PREFIX.raw, .txt and .json")
+    ->required()
+    ->check(cmdline::nonEmpty());
+  app.add_option("--size", size, "extents in voxels, one for all axes or one per axis")
+    ->type_name("N|NX,NY,NZ")
+    ->check(cmdline::oneOrThree(extent, "must be a whole number of voxels from 1 to 4096, got '{}'"))
+    ->default_str("128");
+  app.add_option("--voxel-size", voxelSize, "voxel sizes in world units, one for all axes or one per axis")
+    ->type_name("S|SX,SY,SZ")
+    ->check(cmdline::oneOrThree(positive, "must be positive, got '{}'"))
+    ->default_str("1");
+  app.add_option("--seed", p.seed, "random seed; the same seed gives the same phantom")
+    ->type_name("S")
+    ->check(cmdline::wholeNumber(0, 9223372036854775807LL))
+    ->capture_default_str();
+  app.add_option("--trees", p.trees, "number of vessel trees")
+    ->type_name("T")
+    ->check(cmdline::wholeNumber(1, 64))
+    ->capture_default_str();
+  app.add_option("--root-radius", p.rootRadius, "root radius in world units (0: chosen from the extents)")
+    ->type_name("R")
+    ->check(cmdline::numberWhere(notNegative, "", "must be 0 or more"))
+    ->capture_default_str();
+  app.add_option("--min-radius", p.minRadius,
+                 "grow branches down to this radius in world units (0: 0.525 voxel diagonals)")
+    ->type_name("R")
+    ->check(cmdline::numberWhere(notNegative, "", "must be 0 or more"))
+    ->capture_default_str();
+  app.add_flag("--tissue", p.tissue, "add the liver-like tissue mask (value 2)");
+
+  const char* const degradations = "Degradations (see VesselPhantom.h)";
+  app.add_option("--surface-flips", d.surfaceFlips, "probability of a surface voxel changing side")
+    ->type_name("P")
+    ->check(cmdline::numberWhere([](double v) { return v >= 0.0 && v <= 1.0; }, "0 to 1",
+                                 "must be a probability from 0 to 1"))
+    ->group(degradations);
+  app.add_option("--cavities", d.cavities, "enclosed holes inside thick vessels")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(0, 10000))
+    ->group(degradations);
+  app.add_option("--gaps", d.gaps, "gaps cut across vessels")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(0, 10000))
+    ->group(degradations);
+  app.add_option("--gap-width", d.gapWidth, "width of the gaps in world units (0: twice the largest voxel size)")
+    ->type_name("W")
+    ->check(cmdline::numberWhere(notNegative, "", "must be 0 or more"))
+    ->group(degradations);
+  app.add_option("--contacts", d.contacts, "bridges between vessels of different trees")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(0, 10000))
+    ->group(degradations);
+  app.add_option("--loops", d.loops, "bridges within one tree (cycles)")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(0, 10000))
+    ->group(degradations);
+  app.add_flag("--systems", d.labelSystems, "label the first tree 1 and the second 2")->group(degradations);
+  app.add_flag("--partial-volume", d.partialVolume, "a voxel is vessel when half of it lies in a tube")
+    ->group(degradations);
 
   try
   {
-    const phantom::Phantom ph = phantom::generate(p);
-    if (!phantom::writeRaw(ph, prefix + ".raw", p.tissue))
-    {
-      std::cerr << "ramulus-phantom: cannot write " << prefix << ".raw\n";
-      return 1;
-    }
-    for (const char* extension : {".txt", ".json"})
-    {
-      std::ofstream text(prefix + extension);
-      if (std::string(extension) == ".txt")
-        phantom::writeGroundTruth(ph, text);
-      else
-        phantom::writeGroundTruthJson(ph, text);
-      text.close();
-      if (!text)
-      {
-        std::cerr << "ramulus-phantom: cannot write " << prefix << extension << "\n";
-        return 1;
-      }
-    }
-    std::cout << "ramulus-phantom: " << ph.sizeX << "x" << ph.sizeY << "x" << ph.sizeZ << ", "
-              << ph.branches.size() << " branches, " << ph.vesselVoxels << " vessel voxels ("
-              << 100.0 * double(ph.vesselVoxels) / double(ph.voxelCount()) << " %)";
-    if (p.tissue)
-      std::cout << ", " << ph.tissueVoxels << " tissue voxels";
-    std::cout << "\n";
+    if (!cmdline::parse(app, argc, argv, std::cout))
+      return exitcode::Success;
   }
-  catch (const std::exception& e)
+  catch (const cmdline::Error& e)
   {
     std::cerr << "ramulus-phantom: " << e.what() << "\n";
-    return 1;
+    return exitcode::UsageError;
   }
-  return 0;
+  if (!size.empty())
+  {
+    const auto n = cmdline::toTriple(size);
+    p.sizeX = static_cast<unsigned>(n[0]);
+    p.sizeY = static_cast<unsigned>(n[1]);
+    p.sizeZ = static_cast<unsigned>(n[2]);
+  }
+  if (!voxelSize.empty())
+  {
+    const auto s = cmdline::toTriple(voxelSize);
+    p.voxelSizeX = static_cast<float>(s[0]);
+    p.voxelSizeY = static_cast<float>(s[1]);
+    p.voxelSizeZ = static_cast<float>(s[2]);
+  }
+
+  phantom::Phantom ph;
+  try
+  {
+    ph = phantom::generate(p);
+  }
+  catch (const std::invalid_argument& e)
+  {
+    std::cerr << "ramulus-phantom: " << e.what() << "\n";
+    return exitcode::UsageError;
+  }
+  catch (const std::bad_alloc&)
+  {
+    std::cerr << "ramulus-phantom: out of memory\n";
+    return exitcode::RuntimeFailure;
+  }
+  if (!phantom::writeRaw(ph, prefix + ".raw", p.tissue))
+  {
+    std::cerr << "ramulus-phantom: cannot write " << prefix << ".raw\n";
+    return exitcode::OutputError;
+  }
+  for (const char* extension : {".txt", ".json"})
+  {
+    std::ofstream text(prefix + extension);
+    if (std::string(extension) == ".txt")
+      phantom::writeGroundTruth(ph, text);
+    else
+      phantom::writeGroundTruthJson(ph, text);
+    text.close();
+    if (!text)
+    {
+      std::cerr << "ramulus-phantom: cannot write " << prefix << extension << "\n";
+      return exitcode::OutputError;
+    }
+  }
+  std::cout << "ramulus-phantom: " << ph.sizeX << "x" << ph.sizeY << "x" << ph.sizeZ << ", " << ph.branches.size()
+            << " branches, " << ph.vesselVoxels << " vessel voxels ("
+            << 100.0 * double(ph.vesselVoxels) / double(ph.voxelCount()) << " %)";
+  if (p.tissue)
+    std::cout << ", " << ph.tissueVoxels << " tissue voxels";
+  std::cout << "\n";
+  return exitcode::Success;
 }

@@ -1,6 +1,5 @@
-// sbdata: writes a synthetic Surface Bench reference data set.
-//
-//   sbdata <output folder> [--points N] [--cells C] [--noise SD] [--seed S]
+// sbdata: writes a synthetic Surface Bench reference data set; see
+// `sbdata --help` for the options.
 //
 // Creates <output folder>/reference (criterion folders) and
 // <output folder>/reconstructions, and prints one line per data set with the
@@ -8,69 +7,58 @@
 
 #include "SyntheticData.h"
 
-#include <cstdlib>
+#include <CommandLine.h>
+#include <ExitCode.h>
+
 #include <iostream>
 #include <string>
 
-namespace
-{
-const char* const Usage = "usage: sbdata <output folder> [--points N] [--cells C] [--noise SD] [--seed S]";
-
-int usage()
-{
-  std::cerr << Usage << std::endl;
-  return 2;
-}
-
-bool number(const char* text, double& value)
-{
-  char* end = nullptr;
-  value = std::strtod(text, &end);
-  return end && *end == '\0' && end != text;
-}
-} // namespace
-
 int main(int argc, char** argv)
 {
-  if (argc < 2)
-    return usage();
-  const std::string out = argv[1];
-  if (out == "--help" || out == "-h")
-  {
-    std::cout << Usage << std::endl;
-    return 0;
-  }
-  // An option where the folder belongs is a mistake, not a folder name.
-  if (out.empty() || out[0] == '-')
-    return usage();
+  CLI::App app("Writes a synthetic Surface Bench reference data set: OUTPUT/reference (criterion folders) and\n"
+               "OUTPUT/reconstructions, and prints per data set the numbers a validation run must find.",
+               "sbdata");
+  cmdline::configure(app);
+  std::string out;
   sbdata::DataSetOptions options;
-  for (int i = 2; i < argc; i += 2)
+  app.add_option("OUTPUT", out, "the folder to write into")->required()->check(cmdline::nonEmpty());
+  app.add_option("--points", options.pointsPerDataSet, "points per data set")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(3, 100000000))
+    ->capture_default_str();
+  app.add_option("--cells", options.planeCells, "the CT surface is a plane patch of 2 C^2 triangles")
+    ->type_name("C")
+    ->check(cmdline::wholeNumber(1, 2000))
+    ->capture_default_str();
+  app.add_option("--noise", options.noiseSd, "standard deviation of the reconstructed height in mm")
+    ->type_name("SD")
+    ->check(cmdline::numberWhere([](double v) { return v >= 0.0; }, "", "must be 0 or more"))
+    ->capture_default_str();
+  app.add_option("--seed", options.seed, "random seed")
+    ->type_name("S")
+    ->check(cmdline::wholeNumber(0, 9223372036854775807LL))
+    ->capture_default_str();
+  try
   {
-    const std::string flag = argv[i];
-    double value = 0;
-    if (i + 1 >= argc || !number(argv[i + 1], value))
-      return usage();
-    if (flag == "--points" && value >= 3 && value <= 1e8)
-      options.pointsPerDataSet = static_cast<int>(value);
-    else if (flag == "--cells" && value >= 1 && value <= 2000)
-      options.planeCells = static_cast<int>(value);
-    else if (flag == "--noise" && value >= 0)
-      options.noiseSd = value;
-    else if (flag == "--seed" && value >= 0)
-      options.seed = static_cast<std::uint64_t>(value);
-    else
-      return usage();
+    if (!cmdline::parse(app, argc, argv, std::cout))
+      return exitcode::Success;
   }
+  catch (const cmdline::Error& e)
+  {
+    std::cerr << "sbdata: " << e.what() << std::endl;
+    return exitcode::UsageError;
+  }
+
   const auto truths = sbdata::writeReferenceDataSet(out + "/reference", out + "/reconstructions", options);
   if (truths.empty())
   {
     std::cerr << "sbdata: cannot write the data set below " << out << std::endl;
-    return 1;
+    return exitcode::OutputError;
   }
   std::cout << "reference folder:       " << out << "/reference\n"
             << "reconstruction folder:  " << out << "/reconstructions\n";
   for (const auto& t : truths)
     std::cout << t.folder << " ID " << t.id << " (" << t.name << "): " << t.expectedPointCount
               << " points kept, coverage " << t.expectedCoverage << "%\n";
-  return 0;
+  return exitcode::Success;
 }

@@ -1,5 +1,6 @@
-// Bad input: every case gets one clear line on standard error, exit code 1,
-// and leaves no file behind under the output names.
+// Bad input: every case gets one clear line on standard error, the exit code
+// of its kind (1 a bad input, 2 a wrong command line), and leaves no file
+// behind under the output names.
 #include "TestImages.h"
 #include "ToolRunner.h"
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 namespace
 {
@@ -18,6 +20,7 @@ struct BadInputCase
   // "ramulus"); "@" in an argument stands for the folder.
   std::vector<std::string> (*prepare)(const ScratchFolder& folder);
   const char* expectedError; // the exact line, "@" for the folder
+  int exitCode = 1;          // 1 a bad input, 2 a mistake on the command line
 };
 
 // Test names and failure messages show the case's name.
@@ -166,7 +169,7 @@ const BadInputCase badInputs[] = {
      return std::vector<std::string>{"territories", "--tissue", "@/seg.nii.gz", "--tree", "@/tree/tree.txt",
                                      "--out-ids", "@/ids.nii.gz", "--threads", "0"};
    },
-   "ramulus territories: --threads must lie between 1 and 4096, got 0"},
+   "ramulus territories: --threads must lie between 1 and 4096, got 0", 2},
   {"RelabelIdsAboveTheTree",
    [](const ScratchFolder& f) {
      writeTree(f);
@@ -181,14 +184,14 @@ const BadInputCase badInputs[] = {
    [](const ScratchFolder&) {
      return std::vector<std::string>{"phantom", "--out", "@/out", "--size", "16", "--surface-flips", "1.5"};
    },
-   "ramulus phantom: --surface-flips must be a probability from 0 to 1"},
+   "ramulus phantom: --surface-flips must be a probability from 0 to 1", 2},
   {"RelevanceOfOne",
    [](const ScratchFolder& f) {
      writeTube(f, "seg.nii.gz");
      return std::vector<std::string>{"analyze", "@/seg.nii.gz", "--relevance", "1", "--out", "@/out"};
    },
    "ramulus analyze: --relevance must be at least 0 and below 1 (a side branch is kept when it reaches beyond "
-   "r / (1 - T)); got 1"},
+   "r / (1 - T)); got 1", 2},
   {"StartAwayFromTheVessels",
    [](const ScratchFolder& f) {
      writeTube(f, "seg.nii.gz");
@@ -201,7 +204,7 @@ const BadInputCase badInputs[] = {
      return std::vector<std::string>{"analyze", "@/seg.nii.gz", "--systems", "artery=1", "--out", "@/out"};
    },
    "ramulus analyze: --systems expects NAME=LABEL items with NAME portal or hepatic, e.g. portal=1,hepatic=2; got "
-   "'artery=1'"},
+   "'artery=1'", 2},
   {"LabelNotInTheImage",
    [](const ScratchFolder& f) {
      writeTube(f, "seg.nii.gz");
@@ -209,7 +212,7 @@ const BadInputCase badInputs[] = {
    },
    "ramulus analyze: '@/seg.nii.gz' holds no vessel voxels (none has the selected labels)"},
   {"UnknownOption", [](const ScratchFolder&) { return std::vector<std::string>{"analyze", "--fast"}; },
-   "ramulus analyze: unknown option '--fast' (see 'ramulus analyze --help')"},
+   "ramulus analyze: unknown option '--fast' (see 'ramulus analyze --help')", 2},
 };
 
 class RamulusBadInput : public ::testing::TestWithParam<BadInputCase>
@@ -234,7 +237,7 @@ TEST_P(RamulusBadInput, PrintsOneClearLineExitsNonZeroAndLeavesNoOutput)
   for (std::string& a : args)
     a = expand(a, folder);
   const ToolRun run = runRamulus(args);
-  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
   if (c.expectedError)
     EXPECT_EQ(run.err, expand(c.expectedError, folder) + "\n");
   else
@@ -247,6 +250,47 @@ TEST_P(RamulusBadInput, PrintsOneClearLineExitsNonZeroAndLeavesNoOutput)
 INSTANTIATE_TEST_SUITE_P(Cases, RamulusBadInput, ::testing::ValuesIn(badInputs),
                          [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
 
+// Mistakes on the command line: one line naming the mistake and exit code 2,
+// before anything is read or written.
+TEST(RamulusCommandLine, EveryMistakeIsOneLineAndExitCodeTwo)
+{
+  const struct
+  {
+    std::vector<std::string> arguments;
+    const char* error;
+  } cases[] = {
+    {{"segment"}, "ramulus: unknown command 'segment' (see 'ramulus --help')"},
+    {{"analyze"}, "ramulus analyze: expected SEGMENTATION (see 'ramulus analyze --help')"},
+    {{"analyze", "seg.nii.gz"}, "ramulus analyze: --out is required (see 'ramulus analyze --help')"},
+    {{"analyze", "seg.nii.gz", "--out"}, "ramulus analyze: --out needs a value (see 'ramulus analyze --help')"},
+    {{"analyze", "a.nii.gz", "b.nii.gz", "--out", "o"},
+     "ramulus analyze: unexpected argument 'b.nii.gz' (see 'ramulus analyze --help')"},
+    {{"analyze", "seg.nii.gz", "--out", "o", "--min-voxels", "many"},
+     "ramulus analyze: --min-voxels expects a whole number, got 'many'"},
+    {{"analyze", "seg.nii.gz", "--out", "o", "--start", "1,2"},
+     "ramulus analyze: --start expects three numbers X,Y,Z, got '1,2'"},
+    {{"analyze", "seg.nii.gz", "--out", "o", "--start", "1,2,3", "--start-mm", "1,2,3"},
+     "ramulus analyze: give either --start or --start-mm, not both"},
+    {{"analyze", "seg.nii.gz", "--out", "o", "--no-fill", "--max-cavity", "5"},
+     "ramulus analyze: --no-fill and --max-cavity contradict each other"},
+    {{"territories", "--tissue", "t.nii.gz", "--tree", "tree.txt", "--out-ids", "i.nii.gz", "--system", "arterial"},
+     "ramulus territories: --system must be one of portal, hepatic, all, defined-portal, defined-hepatic; got "
+     "'arterial'"},
+    {{"relabel", "ids.nii.gz", "--tree", "tree.txt", "--by", "colour", "--out", "o.nii.gz"},
+     "ramulus relabel: --by must be segment, type or resection; got 'colour'"},
+    {{"phantom", "--out", "o", "--size=8"}, "ramulus phantom: --size must lie between 16 and 1024, got 8"},
+    {{"annotate", "tree.txt"}, "ramulus annotate: nothing to annotate: give --segments MAP and/or --resection PLAN"},
+  };
+  for (const auto& c : cases)
+  {
+    // The files named do not exist: a mistake found only after reading them
+    // would give exit code 1.
+    const ToolRun run = runRamulus(c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.err, std::string(c.error) + "\n");
+  }
+}
+
 TEST(RamulusHelp, EveryCommandExplainsItselfAndExitsZero)
 {
   for (const char* command : {"analyze", "territories", "annotate", "relabel", "phantom", "demo"})
@@ -254,7 +298,16 @@ TEST(RamulusHelp, EveryCommandExplainsItselfAndExitsZero)
     const ToolRun run = runRamulus({command, "--help"});
     EXPECT_EQ(run.exitCode, 0) << command;
     EXPECT_EQ(run.out.rfind(std::string("usage: ramulus ") + command, 0), 0u) << run.out;
+    EXPECT_EQ(run.out.find("Run 'ramulus COMMAND --help'"), std::string::npos) << "the overview's text in " << command;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_LE(line.size(), 100u) << command << ": " << line;
   }
+  // Each option's line comes from its declaration: value name, check, default.
+  const ToolRun territories = runRamulus({"territories", "--help"});
+  EXPECT_NE(territories.out.find("  --threads N "), std::string::npos) << territories.out;
+  EXPECT_NE(territories.out.find("worker threads of the search (1 to 4096; default all cores)"), std::string::npos)
+    << territories.out;
   const ToolRun overview = runRamulus({"--help"});
   EXPECT_EQ(overview.exitCode, 0);
   for (const char* command : {"analyze", "territories", "annotate", "relabel", "phantom", "demo"})

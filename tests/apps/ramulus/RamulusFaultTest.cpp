@@ -160,6 +160,7 @@ struct CaseSetup
 {
   std::vector<std::string> arguments; // after "ramulus"
   std::string error;                  // the expected line; '*' for any text
+  int exitCode = 1;                   // 1 a bad input, 4 an output that cannot be written
   std::string watched;                // the folder that must stay untouched
   long long fileSizeLimit = 0;
   std::string skip; // why the case cannot run here
@@ -200,6 +201,7 @@ void analyzeInput(const ScratchFolder& f, CaseSetup& s, const std::string& input
 const FaultCase faults[] = {
   {"FullDisk",
    [](const ScratchFolder& f, CaseSetup& s) {
+     s.exitCode = 4;
      const std::string disk = f.file("disk");
      s.disk.reset(new SmallDisk(disk, "size=256k"));
      const std::string out = disk + "/out";
@@ -217,6 +219,7 @@ const FaultCase faults[] = {
    }},
   {"FullDiskWhileWritingTheCentrelines",
    [](const ScratchFolder& f, CaseSetup& s) {
+     s.exitCode = 4;
      const std::string disk = f.file("disk");
      s.disk.reset(new SmallDisk(disk, "size=512k"));
      const std::string out = disk + "/out";
@@ -243,6 +246,7 @@ const FaultCase faults[] = {
    }},
   {"FileSizeLimitOnAnImageItkWrites",
    [](const ScratchFolder& f, CaseSetup& s) {
+     s.exitCode = 4;
      writeTube(f.file("seg.nii.gz"), 40);
      ASSERT_EQ(runRamulus({"analyze", f.file("seg.nii.gz"), "--out", f.file("tree"), "--quiet"}).exitCode, 0);
      writeTestImage<unsigned char>(f.file("tissue.nii.gz"), {{40, 40, 40}}, std::vector<unsigned char>(64000, 1));
@@ -256,6 +260,7 @@ const FaultCase faults[] = {
    }},
   {"ReadOnlyFolder",
    [](const ScratchFolder& f, CaseSetup& s) {
+     s.exitCode = 4;
      const std::string disk = f.file("disk");
      s.disk.reset(new SmallDisk(disk, "size=1m"));
      writeOldResults(disk + "/out", f);
@@ -274,6 +279,7 @@ const FaultCase faults[] = {
    }},
   {"OutputFolderIsAFile",
    [](const ScratchFolder& f, CaseSetup& s) {
+     s.exitCode = 4;
      writeTube(f.file("seg.nii.gz"), 12);
      std::ofstream(f.file("out")) << "a file\n";
      analyzeInput(f, s, f.file("seg.nii.gz"));
@@ -281,6 +287,7 @@ const FaultCase faults[] = {
    }},
   {"OutputParentIsAFile",
    [](const ScratchFolder& f, CaseSetup& s) {
+     s.exitCode = 4;
      writeTube(f.file("seg.nii.gz"), 12);
      std::ofstream(f.file("file")) << "a file\n";
      s.arguments = {"analyze", f.file("seg.nii.gz"), "--out", f.file("file/out"), "--quiet"};
@@ -290,6 +297,7 @@ const FaultCase faults[] = {
    }},
   {"OutputImageNameIsAFolder",
    [](const ScratchFolder& f, CaseSetup& s) {
+     s.exitCode = 4;
      writeOldResults(f.file("out"), f);
      writeTube(f.file("tissue.nii.gz"), 12);
      fs::create_directory(f.file("ids.nii.gz"));
@@ -300,6 +308,7 @@ const FaultCase faults[] = {
    }},
   {"OutputImageFormatUnknown",
    [](const ScratchFolder& f, CaseSetup& s) {
+     s.exitCode = 4;
      writeOldResults(f.file("out"), f);
      writeTube(f.file("tissue.nii.gz"), 12);
      s.arguments = {"territories", "--tissue", f.file("tissue.nii.gz"), "--tree", f.file("out/tree.txt"),
@@ -310,6 +319,7 @@ const FaultCase faults[] = {
    }},
   {"OutputImageInTwoFiles",
    [](const ScratchFolder& f, CaseSetup& s) {
+     s.exitCode = 4;
      writeOldResults(f.file("out"), f);
      writeTube(f.file("tissue.nii.gz"), 12);
      s.arguments = {"territories", "--tissue", f.file("tissue.nii.gz"), "--tree", f.file("out/tree.txt"),
@@ -320,6 +330,7 @@ const FaultCase faults[] = {
    }},
   {"FolderInUseByAnotherRun",
    [](const ScratchFolder& f, CaseSetup& s) {
+     s.exitCode = 4;
      writeOldResults(f.file("out"), f);
      writeTube(f.file("seg.nii.gz"), 12);
      analyzeInput(f, s, f.file("seg.nii.gz"));
@@ -513,7 +524,7 @@ TEST_P(RamulusFault, ExitsWithOneLineAndLeavesTheFolderUntouched)
     GTEST_SKIP() << setup.skip;
   const auto before = snapshot(setup.watched);
   const ToolRun run = runRamulusWith(setup.arguments, {}, setup.fileSizeLimit);
-  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.exitCode, setup.exitCode) << run.err;
   EXPECT_TRUE(matches(run.err, setup.error + "\n")) << "got:      " << run.err << "expected: " << setup.error;
   const auto after = snapshot(setup.watched);
   EXPECT_EQ(names(after), names(before));
@@ -608,7 +619,7 @@ TEST(RamulusConcurrentRuns, OneSetWinsWholeAndALoserSaysWhy)
     for (const ToolRun* r : {&ra, &rb})
       if (r->exitCode != 0)
       {
-        EXPECT_EQ(r->exitCode, 1);
+        EXPECT_EQ(r->exitCode, 4);
         EXPECT_TRUE(matches(r->err, "ramulus analyze: '" + out + "' is in use by another ramulus run*; "
                                                                  "wait for it to finish or choose another output "
                                                                  "folder\n"))

@@ -866,19 +866,22 @@ TEST_F(RamulusPlanning, AnnotateRefusesMapsThatDoNotFitAndLeavesTheTreeAsItWas)
   {
     std::vector<std::string> args;
     std::string error;
+    int exitCode; // 2 a wrong command line, 1 an input that does not fit
   } cases[] = {
-    {{}, "nothing to annotate: give --segments MAP and/or --resection PLAN"},
-    {{"--segments", folder.file("far.nii.gz")}, "no centre-line sample of the tree lies on a segment of '" +
-                                                  folder.file("far.nii.gz") + "': the tree is not placed in this map"},
+    {{}, "nothing to annotate: give --segments MAP and/or --resection PLAN", 2},
+    {{"--segments", folder.file("far.nii.gz")},
+     "no centre-line sample of the tree lies on a segment of '" + folder.file("far.nii.gz") +
+       "': the tree is not placed in this map",
+     1},
     {{"--segments", folder.file("segments.nii.gz"), "--resection", folder.file("float.nii.gz")},
-     "'" + folder.file("float.nii.gz") + "' is not a resection plan mask: it holds the value 2.5"},
+     "'" + folder.file("float.nii.gz") + "' is not a resection plan mask: it holds the value 2.5", 1},
   };
   for (const auto& c : cases)
   {
     std::vector<std::string> args = {"annotate", folder.file("tree.txt")};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ToolRun run = runRamulus(args);
-    EXPECT_EQ(run.exitCode, 1) << c.error;
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.error;
     EXPECT_EQ(run.err.rfind("ramulus annotate: " + c.error, 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(text(folder.file("tree.txt")), before) << c.error;

@@ -1,0 +1,219 @@
+#ifndef RAMULUS_SKELETON_OBJECTBRICKS_H
+#define RAMULUS_SKELETON_OBJECTBRICKS_H
+
+// A one-bit-per-voxel copy of where a byte volume is not 0, kept by
+// 4 x 4 x 4 brick (internal to the thinning's ordered deletion). The
+// deletion visits its voxels in an order that jumps about the volume; read
+// from the bytes, each 3 x 3 x 3 block costs nine rows of cache lines, read
+// from the bricks mostly one to four words that lie close together, and the
+// bricks of a whole border layer fit in the processor caches.
+//
+// Layout: brick (bx, by, bz) holds the voxels 4 bx - 4 .. 4 bx - 1 in x (and
+// so for y and z): one padding brick before the volume and at least one after
+// it along each axis, so that the block around any voxel of the volume lies in
+// bricks that exist (the padding holds background). Bit (x & 3) + 4 (y & 3) +
+// 16 (z & 3) of a brick's word is the voxel's.
+//
+// Validity: a brick holds the volume's values as of its last load. Loads are
+// stamped with the current round (begin); ensure(x, y, z) loads the bricks of
+// the block around a voxel that were not loaded in this round, and clear
+// keeps a loaded brick true when the owner sets a voxel to 0. Between rounds
+// the volume may change in any way: the next round loads again.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+class ObjectBricks
+{
+public:
+  /// Sizes the bricks for a volume of nx x ny x nz bytes at `data` (row
+  /// stride nx, plane stride nx ny) and starts a new round: no brick counts as
+  /// loaded. The storage is kept while the sizes stay.
+  bool begin(const unsigned char* data, int nx, int ny, int nz)
+  {
+    if (nx != sizeX || ny != sizeY || nz != sizeZ || !bits)
+    {
+      sizeX = nx;
+      sizeY = ny;
+      sizeZ = nz;
+      bricksX = (nx + 11) / 4;
+      bricksXY = std::ptrdiff_t(bricksX) * ((ny + 11) / 4);
+      const std::size_t count = std::size_t(bricksXY) * std::size_t((nz + 11) / 4);
+      // Zero pages are mapped lazily: only the bricks near object voxels cost.
+      bits.reset(static_cast<std::uint64_t*>(std::calloc(count, sizeof(std::uint64_t))));
+      stamps.reset(static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t))));
+      round = 0;
+      if (!bits || !stamps)
+      {
+        bits.reset();
+        stamps.reset();
+        sizeX = sizeY = sizeZ = -1;
+        return false;
+      }
+    }
+    volume = data;
+    row = nx;
+    plane = std::ptrdiff_t(nx) * ny;
+    if (++round == 0)
+    {
+      // After 2^32 - 1 rounds the stamps start again from a clean slate.
+      std::memset(stamps.get(), 0, std::size_t(bricksXY) * std::size_t((nz + 11) / 4) * sizeof(std::uint32_t));
+      round = 1;
+    }
+    return true;
+  }
+
+  /// Loads, where not yet loaded in this round, the eight bricks that
+  /// mask(x, y, z) reads; (x, y, z) lies in the volume.
+  void ensure(int x, int y, int z)
+  {
+    const std::ptrdiff_t b = blockBase(x, y, z);
+    for (const std::ptrdiff_t dz : {std::ptrdiff_t(0), bricksXY})
+      for (const std::ptrdiff_t dy : {std::ptrdiff_t(0), std::ptrdiff_t(bricksX)})
+        for (const std::ptrdiff_t dx : {std::ptrdiff_t(0), std::ptrdiff_t(1)})
+          if (stamps[b + dz + dy + dx] != round)
+            load(b + dz + dy + dx);
+  }
+
+  /// Asks the memory system for the words mask(x, y, z) reads.
+  void prefetch(int x, int y, int z) const
+  {
+    const std::uint64_t* w = bits.get() + blockBase(x, y, z);
+    __builtin_prefetch(w);
+    __builtin_prefetch(w + bricksX);
+    __builtin_prefetch(w + bricksXY);
+    __builtin_prefetch(w + bricksXY + bricksX);
+  }
+
+  /// The object mask of the 3 x 3 x 3 block around (x, y, z) in the layout
+  /// of TopologyBits.h (centre cleared), from bricks ensured in this round.
+  std::uint32_t mask(int x, int y, int z) const
+  {
+    const std::uint64_t* w = bits.get() + blockBase(x, y, z);
+    // Along x: bits s .. s + 2 of each row's four (s the block's first x
+    // within its brick), the part past the brick from the next one.
+    const unsigned s = unsigned(x + 3) & 3u;
+    const auto alongX = [s](std::uint64_t low, std::uint64_t high) {
+      static const std::uint64_t lowMask[4] = {0x7777777777777777ull, 0x7777777777777777ull, 0x3333333333333333ull,
+                                               0x1111111111111111ull};
+      static const std::uint64_t highMask[4] = {0, 0, 0x4444444444444444ull, 0x6666666666666666ull};
+      return ((low >> s) & lowMask[s]) | ((high << (4 - s)) & highMask[s]);
+    };
+    const std::uint64_t c00 = alongX(w[0], w[1]), c01 = alongX(w[bricksX], w[bricksX + 1]);
+    const std::uint64_t c10 = alongX(w[bricksXY], w[bricksXY + 1]),
+                        c11 = alongX(w[bricksXY + bricksX], w[bricksXY + bricksX + 1]);
+    // Along y: rows t .. t + 2 of each plane's four.
+    const unsigned t = unsigned(y + 3) & 3u;
+    const auto alongY = [t](std::uint64_t low, std::uint64_t high) {
+      static const std::uint64_t lowMask[4] = {0x0FFF0FFF0FFF0FFFull, 0x0FFF0FFF0FFF0FFFull, 0x00FF00FF00FF00FFull,
+                                               0x000F000F000F000Full};
+      static const std::uint64_t highMask[4] = {0, 0, 0x0F000F000F000F00ull, 0x0FF00FF00FF00FF0ull};
+      return ((low >> (4 * t)) & lowMask[t]) | ((high << (16 - 4 * t)) & highMask[t]);
+    };
+    const std::uint64_t d0 = alongY(c00, c01), d1 = alongY(c10, c11);
+    // Along z: planes u .. u + 2 of the four.
+    const unsigned u = unsigned(z + 3) & 3u;
+    std::uint64_t e = d0 >> (16 * u);
+    if (u == 2)
+      e = (e & 0xFFFFFFFFull) | ((d1 << 32) & 0x0000FFFF00000000ull);
+    else if (u == 3)
+      e = (e & 0xFFFFull) | ((d1 << 16) & 0x0000FFFFFFFF0000ull);
+    // e: plane z - 1 + k in bits 16 k, row y - 1 + j of it in bits 4 j,
+    // voxel x - 1 + i in bit i; the block layout counts z and y downwards.
+    const std::uint16_t* planeBits = planeTable();
+    return (std::uint32_t(planeBits[(e >> 32) & 0xFFFu]) | (std::uint32_t(planeBits[(e >> 16) & 0xFFFu]) << 9) |
+            (std::uint32_t(planeBits[e & 0xFFFu]) << 18)) &
+           ~(1u << 13);
+  }
+
+  /// The owner set the loaded voxel (x, y, z) to 0.
+  void clear(int x, int y, int z)
+  {
+    bits[brickOf(x, y, z)] &= ~(std::uint64_t(1) << (unsigned(x & 3) | (unsigned(y & 3) << 2) | (unsigned(z & 3) << 4)));
+  }
+
+private:
+  struct FreeDeleter
+  {
+    void operator()(void* p) const { std::free(p); }
+  };
+
+  std::ptrdiff_t brickOf(int x, int y, int z) const
+  {
+    return std::ptrdiff_t((z + 4) >> 2) * bricksXY + std::ptrdiff_t((y + 4) >> 2) * bricksX + ((x + 4) >> 2);
+  }
+  // The brick of (x - 1, y - 1, z - 1): the block's bricks are it and the
+  // next one along each axis.
+  std::ptrdiff_t blockBase(int x, int y, int z) const { return brickOf(x - 1, y - 1, z - 1); }
+
+  // Rows of three bits in nibbles, row j of a plane at bits 4 j, to nine
+  // bits with the rows in reverse order (row 2 first).
+  static const std::uint16_t* planeTable()
+  {
+    static const struct Table
+    {
+      std::uint16_t v[4096];
+      Table()
+      {
+        for (unsigned i = 0; i < 4096; ++i)
+          v[i] = std::uint16_t(((i >> 8) & 7u) | (((i >> 4) & 7u) << 3) | ((i & 7u) << 6));
+      }
+    } table;
+    return table.v;
+  }
+
+  void load(std::ptrdiff_t brick)
+  {
+    stamps[brick] = round;
+    const int bz = int(brick / bricksXY), by = int((brick % bricksXY) / bricksX), bx = int(brick % bricksX);
+    const int x0 = 4 * bx - 4, y0 = 4 * by - 4, z0 = 4 * bz - 4;
+    std::uint64_t word = 0;
+    if (x0 >= 0 && y0 >= 0 && z0 >= 0 && x0 + 4 <= sizeX && y0 + 4 <= sizeY && z0 + 4 <= sizeZ)
+    {
+      const unsigned char* base = volume + (std::ptrdiff_t(z0) * plane + std::ptrdiff_t(y0) * row + x0);
+      for (int k = 0; k < 4; ++k)
+      {
+        // Four rows (y0 .. y0 + 3) of plane z0 + k: sixteen bits.
+        const unsigned char* p = base + k * plane;
+        std::uint32_t r[4];
+        for (int j = 0; j < 4; ++j)
+          std::memcpy(&r[j], p + j * row, 4);
+#if defined(__SSE2__)
+        const __m128i v = _mm_setr_epi32(int(r[0]), int(r[1]), int(r[2]), int(r[3]));
+        const std::uint32_t zero = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        word |= std::uint64_t(~zero & 0xFFFFu) << (16 * k);
+#else
+        for (int j = 0; j < 16; ++j)
+          if (p[(j >> 2) * row + (j & 3)] != 0)
+            word |= std::uint64_t(1) << (16 * k + j);
+#endif
+      }
+    }
+    else
+      for (int k = 0; k < 64; ++k)
+      {
+        const int x = x0 + (k & 3), y = y0 + ((k >> 2) & 3), z = z0 + (k >> 4);
+        if (x >= 0 && y >= 0 && z >= 0 && x < sizeX && y < sizeY && z < sizeZ &&
+            volume[std::ptrdiff_t(z) * plane + std::ptrdiff_t(y) * row + x] != 0)
+          word |= std::uint64_t(1) << k;
+      }
+    bits[brick] = word;
+  }
+
+  std::unique_ptr<std::uint64_t[], FreeDeleter> bits;
+  std::unique_ptr<std::uint32_t[], FreeDeleter> stamps;
+  const unsigned char* volume = nullptr;
+  std::ptrdiff_t row = 0, plane = 0;
+  int sizeX = -1, sizeY = -1, sizeZ = -1;
+  int bricksX = 0;
+  std::ptrdiff_t bricksXY = 0;
+  std::uint32_t round = 0;
+};
+
+#endif
