@@ -308,7 +308,7 @@ std::string HelpFormatter::make_help(const CLI::App* app, std::string name, CLI:
         members.push_back(option);
     out += "\n";
     if (group != defaultGroup)
-      out += group + ":\n";
+      out += wrapped(group + ":", 0, 0) + "\n";
     out += optionLines(members, column);
   }
   if (!app->get_footer().empty())
