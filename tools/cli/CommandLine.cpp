@@ -129,11 +129,9 @@ std::string optionLines(const std::vector<const CLI::Option*>& options, std::siz
     const std::string name = "  " + optionLabel(*option);
     const std::string help = describe(*option);
     out += name;
-    if (help.empty())
-      ;
-    else if (name.size() + 2 <= column)
+    if (!help.empty() && name.size() + 2 <= column)
       out += std::string(column - name.size(), ' ') + wrapped(help, column, column);
-    else
+    else if (!help.empty())
       out += "\n" + std::string(column, ' ') + wrapped(help, column, column);
     out += "\n";
   }
