@@ -8,6 +8,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iostream>
 #include <typeinfo>
 #include <vector>
@@ -16,6 +19,23 @@ namespace
 {
 
 constexpr std::size_t kNoEntry = ~std::size_t(0);
+
+// Whether the 64 bytes at p are all 0.
+inline bool allZero64(const unsigned char* p)
+{
+#if defined(__SSE2__)
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+  const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+#else
+  std::uint64_t w[8];
+  std::memcpy(w, p, 64);
+  return (w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0;
+#endif
+}
 
 // A voxel as z, y, x in 16 bits each: ascending numbers are ascending voxels.
 inline std::uint64_t voxelOrder(short x, short y, short z)
@@ -178,7 +198,7 @@ void SelleSkeletonizer::processCurrentBorder()
   skeletalVoxelsChanged();
 }
 
-// The volume is scanned in memory order, skipping background eight bytes at a
+// The volume is scanned in memory order, skipping background 64 or eight bytes at a
 // time; the scan order only decides the order in which border records enter
 // the map.
 void SelleSkeletonizer::init()
@@ -198,6 +218,11 @@ void SelleSkeletonizer::init()
   short y = 0, z = 0;
   while (i < count)
   {
+    if (i + 64 <= count && allZero64(data + i))
+    {
+      i += 64;
+      continue;
+    }
     if (i + 8 <= count)
     {
       std::uint64_t word;
