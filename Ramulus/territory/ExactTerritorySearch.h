@@ -19,11 +19,12 @@
 //     sample is within U, so only the samples of the cells within sqrt(U) of
 //     the block whose smallest squared distance to the block is at most U
 //     are gathered.
-//   - Of those, a sample is dropped when one of a few pivots (the gathered
-//     samples with the least largest distances) is nearer to every point of
-//     the block: the points where s is at least as near as a pivot form a
-//     half-space that misses the block. That test keeps a generous margin
-//     for rounding, so it never drops a sample that a voxel could need.
+//   - Of those, a sample is dropped when one of a few pivots (gathered
+//     samples with small largest distances: per vector lane the two least)
+//     is nearer to every point of the block: the points where s is at
+//     least as near as a pivot form a half-space that misses the block.
+//     That test keeps a generous margin for rounding, so it never drops a
+//     sample that a voxel could need.
 //   - A block with many candidates is split into octants, each keeping the
 //     block's candidates that pass its own distance bound, down to 2^3
 //     voxels; then each tissue voxel compares all candidates of its box.
