@@ -86,11 +86,16 @@ public:
   // any of the worker threads but never by two at once.
   using ProgressFunction = std::function<void(double)>;
 
+  // Called at most once, from any of the worker threads, when the first
+  // voxel is left to the per-voxel search: the caller may prepare that
+  // search meanwhile.
+  using FirstUnresolvedFunction = std::function<void()>;
+
   // Answers every tissue voxel it can and appends the linear indices of the
   // voxels left to the per-voxel search (four or more samples at exactly
   // the nearest distance) to `unresolved`, in no particular order.
   void run(const Volume& volume, unsigned threads, const ProgressFunction& progress,
-           std::vector<std::size_t>& unresolved) const;
+           std::vector<std::size_t>& unresolved, const FirstUnresolvedFunction& firstUnresolved = {}) const;
 
   // A tie count of four or more leaves a voxel to the per-voxel search.
   static const int kResolvedTies = 3;
