@@ -83,8 +83,8 @@ struct AnalysisOptions
   bool recoverTips = true;
   double tipMargin = 1.0; ///< in voxels of the largest voxel size
   bool manyNeighboursFirst = false; ///< delete border voxels with many object neighbours first
-  /// Spur removal: terminal branches shorter than spurFactor x the radius at
-  /// their junction go; 0 turns it off.
+  /// Spur removal: terminal branches that reach (length plus end radius)
+  /// less than spurFactor x the radius at their junction go; 0 turns it off.
   double spurFactor = 2.0;
   bool pruneCycles = false; ///< also remove short terminal branches that close a cycle
   // The library's cleaner.

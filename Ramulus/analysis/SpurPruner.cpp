@@ -195,8 +195,11 @@ int pruneSpurs(ArVesselTree& tree, double factor, bool pruneCycles)
       if (!e.alive || !e.children.empty() || e.parent < 0)
         continue;
       const double radius = junctionRadius(entries, e);
-      const double length = centreLineLength(*e.vessel);
-      if (length >= factor * radius)
+      // How far it reaches: its centre line and the radius at its end (the
+      // vessel goes on that far beyond its last element).
+      const std::vector<VesselElement>& own = e.vessel->getElementsList();
+      const double reach = centreLineLength(*e.vessel) + (own.empty() ? 0.0 : own.back().diameter / 2.0);
+      if (reach >= factor * radius)
         continue;
       // A loop shorter than a few radii closes within the vessel's tube: a
       // hole in the segmentation (boundary noise), not a loop of vessels,

@@ -5,14 +5,16 @@
 /// Removal of spurs: short terminal branches that a noisy surface or a small
 /// cavity grows on a skeleton.
 ///
-/// A terminal vessel (a leaf other than the root) is a spur when its centre
-/// line is shorter than factor x r, with r the radius at its junction: half
-/// the largest diameter of its first element (the parent's branch point) and
-/// the parent's last three elements, which in an analysed forest are
-/// distance-map radii (one element alone is often too small on a noisy
-/// surface). A spur's length ends
-/// inside its parent's tube when factor <= 1; the default 2 (as in common
-/// skeleton pruning) also takes bumps of up to one radius above the surface.
+/// A terminal vessel (a leaf other than the root) is a spur when it reaches
+/// less than factor x r from its junction: its centre line's length plus the
+/// radius at its last element (the vessel goes on that far beyond it), with r
+/// the radius at its junction: half the largest diameter of its first element
+/// (the parent's branch point) and the parent's last three elements, which in
+/// an analysed forest are distance-map radii (one element alone is often too
+/// small on a noisy surface). With factor 2 a spur reaches less than one
+/// radius r beyond the parent's surface: a bump of boundary noise (whose
+/// line runs to the surface and ends there with a small radius) goes, a short
+/// thick leaf whose end cap lies beyond the parent's surface stays.
 ///
 /// Rounds are repeated until nothing changes. After each round every vessel
 /// left with one child is joined with it (the child's elements from its second

@@ -386,19 +386,31 @@ std::vector<TipPath> recoverTips(const Grid& box, const std::vector<bool>& bits,
     std::vector<double> arc(path.size());
     for (std::size_t k = 0; k < path.size(); ++k)
       arc[k] = (k ? arc[k - 1] : 0.0) + r.length(k ? path[k - 1] : centre.back(), path[k]);
-    // End cap, twice. (a) From the skeleton side, the path ends at its first
-    // voxel p whose remaining way to the tip, l(p), is within its radius:
-    // l(p) <= D(p) - D(tip) + h; in a round cap l = D - D(tip) up to the
-    // grid, before it l grows while D stays, and a way out sideways to the
-    // surface is within the radius from its start. (b) Walking back from
-    // that end, the distance map climbs about as fast as the way in a cap
-    // and stays level in the tube: the path ends where it climbed slower
-    // than CapSlope over the last two steps (a way up the slope of a flat
-    // end, where the image border cuts a vessel, climbs all the way).
+    // End cap, twice. (a) The path ends at the centre of its end cap: one cap
+    // radius back from the tip, the cap radius being the largest distance-map
+    // radius within that radius of the tip (a fixed point, found from the
+    // tip's own radius on: in a round cap the largest radius within x of the
+    // apex is about x, up to the tube's radius). A largest value is steady on
+    // a noisy surface, and a way out sideways to the surface, whose cap radius
+    // is the vessel's, keeps nothing. (b) Walking back from that end, the
+    // distance map climbs about as fast as the way in a cap and stays level in
+    // the tube: the path ends where it climbed slower than CapSlope over the
+    // last two steps (a way up the slope of a flat end, where the image border
+    // cuts a vessel, climbs all the way).
     const double tipRadius = r.radius(tip);
-    std::size_t end = path.size() - 1;
-    for (std::size_t k = 0; k < path.size(); ++k)
-      if (arc.back() - arc[k] <= r.radius(path[k]) - tipRadius + h)
+    double capRadius = tipRadius;
+    for (double within = tipRadius + r.smallest;;)
+    {
+      for (std::size_t k = 0; k < path.size(); ++k)
+        if (arc.back() - arc[k] <= within)
+          capRadius = std::max(capRadius, r.radius(path[k]));
+      if (capRadius + r.smallest <= within + 1e-9)
+        break;
+      within = capRadius + r.smallest;
+    }
+    std::size_t end = 0;
+    for (std::size_t k = path.size(); k-- > 0;)
+      if (arc.back() - arc[k] >= capRadius - tipRadius - 0.5 * h)
       {
         end = k;
         break;

@@ -1,5 +1,7 @@
 #include "skeleton/BorderVoxelHashMap.h"
 
+#include "skeleton/OrderedSeek.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -19,40 +21,18 @@ BorderVoxelHashMap::OrderedLookup::OrderedLookup(const BorderVoxelHashMap& map) 
   size = map.entries.size();
 }
 
-DistancePoint3D* BorderVoxelHashMap::OrderedLookup::operator()(short x, short y, short z)
+std::size_t BorderVoxelHashMap::OrderedLookup::at(short x, short y, short z)
 {
   const std::uint64_t wanted = orderKey(packKey(x, y, z));
-  // A few steps one by one (the usual distance), then doubling steps and a
-  // binary search.
-  for (int k = 0; k < 8 && position < size && orderAt(position) < wanted; ++k)
-    ++position;
-  if (position < size && orderAt(position) < wanted)
-  {
-    std::size_t below = position, step = 8;
-    while (below + step < size && orderAt(below + step) < wanted)
-    {
-      below += step;
-      step *= 2;
-    }
-    std::size_t above = std::min(below + step, size); // the first not below lies in (below, above]
-    while (above - below > 1)
-    {
-      const std::size_t middle = below + (above - below) / 2;
-      if (orderAt(middle) < wanted)
-        below = middle;
-      else
-        above = middle;
-    }
-    position = above;
-  }
+  position = seekOrdered([this](std::size_t i) { return orderAt(i); }, size, position, wanted);
   // An erased entry may stand before a live one of the same voxel.
   while (position < size && orderAt(position) == wanted)
   {
     if (entries[position].point != nullptr)
-      return entries[position].point;
+      return position;
     ++position;
   }
-  return nullptr;
+  return kNoEntry;
 }
 
 BorderVoxelHashMap::~BorderVoxelHashMap() {}

@@ -89,8 +89,16 @@ public:
   public:
     /// A lookup from the map's first entry (sorting the map if needed).
     explicit OrderedLookup(const BorderVoxelHashMap& map);
+    static constexpr std::size_t kNoEntry = ~std::size_t(0); ///< What at answers for an absent voxel.
     /// The point of (x, y, z); each call's voxel comes after the last call's.
-    DistancePoint3D* operator()(short x, short y, short z);
+    DistancePoint3D* operator()(short x, short y, short z)
+    {
+      const std::size_t i = at(x, y, z);
+      return i == kNoEntry ? nullptr : entries[i].point;
+    }
+    /// As operator(), the entry's position among the map's entries (in
+    /// iteration order, erased ones counted) or kNoEntry.
+    std::size_t at(short x, short y, short z);
 
   private:
     std::uint64_t orderAt(std::size_t i) const { return orderKey(entries[i].key); }

@@ -31,46 +31,11 @@ std::size_t voxelCount(const VolumeAccessor<unsigned char>* v)
 
 } // namespace
 
-// The settled bits are kept by 4 x 4 x 4 brick, one 64-bit word a brick
-// (bricks x fastest, then y, then z; bit (x & 3) + 4 (y & 3) + 16 (z & 3)):
-// the 27 bits around a voxel lie in at most eight words, and the voxels that
-// the lists visit one after the other share their words.
-std::size_t OrderedBorderVoxelListProcessor::settledWords() const
-{
-  return std::size_t((volume->getSizeX() + 3) / 4) * ((volume->getSizeY() + 3) / 4) * ((volume->getSizeZ() + 3) / 4);
-}
-
-inline std::size_t OrderedBorderVoxelListProcessor::brickWord(int x, int y, int z) const
-{
-  const std::size_t bx = std::size_t((volume->getSizeX() + 3) / 4), by = std::size_t((volume->getSizeY() + 3) / 4);
-  return (std::size_t(z >> 2) * by + std::size_t(y >> 2)) * bx + std::size_t(x >> 2);
-}
-
-// Four bits spread to the 4-bit groups of a brick word (bit k to bit 4 k:
-// the y rows) and to its 16-bit groups (bit k to bit 16 k: the z planes).
-constexpr std::uint64_t spreadBits(unsigned b, int stride)
-{
-  return (b & 1u ? 1ull : 0ull) | (b & 2u ? 1ull << stride : 0ull) | (b & 4u ? 1ull << (2 * stride) : 0ull) |
-         (b & 8u ? 1ull << (3 * stride) : 0ull);
-}
-constexpr std::uint64_t kSpread4[16] = {
-    spreadBits(0, 4),  spreadBits(1, 4),  spreadBits(2, 4),  spreadBits(3, 4), spreadBits(4, 4),  spreadBits(5, 4),
-    spreadBits(6, 4),  spreadBits(7, 4),  spreadBits(8, 4),  spreadBits(9, 4), spreadBits(10, 4), spreadBits(11, 4),
-    spreadBits(12, 4), spreadBits(13, 4), spreadBits(14, 4), spreadBits(15, 4)};
-constexpr std::uint64_t kSpread16[16] = {
-    spreadBits(0, 16),  spreadBits(1, 16),  spreadBits(2, 16),  spreadBits(3, 16), spreadBits(4, 16),  spreadBits(5, 16),
-    spreadBits(6, 16),  spreadBits(7, 16),  spreadBits(8, 16),  spreadBits(9, 16), spreadBits(10, 16), spreadBits(11, 16),
-    spreadBits(12, 16), spreadBits(13, 16), spreadBits(14, 16), spreadBits(15, 16)};
-
-inline unsigned brickBit(int x, int y, int z) { return unsigned(x & 3) | (unsigned(y & 3) << 2) | (unsigned(z & 3) << 4); }
-
-void OrderedBorderVoxelListProcessor::FreeDeleter::operator()(std::uint64_t* p) const { std::free(p); }
-
 OrderedBorderVoxelListProcessor::OrderedBorderVoxelListProcessor(VolumeAccessor<unsigned char>* volume_,
                                                                  VolumeAccessor<float>* distanceField_,
                                                                  bool manyNeighboursFirst_)
     : BorderVoxelListProcessor(volume_, distanceField_), borderTypeEvaluator(nullptr),
-      manyNeighboursFirst(manyNeighboursFirst_)
+      manyNeighboursFirst(manyNeighboursFirst_), itemBuckets(new std::vector<MaskItem>[kBucketCount])
 {
   borderTypeEvaluator = new SelleBorderTypeEvaluator();
 }
@@ -93,75 +58,11 @@ void OrderedBorderVoxelListProcessor::setSimplePointEvaluator(SimplePointEvaluat
   forgetEvaluations();
 }
 
-void OrderedBorderVoxelListProcessor::forgetEvaluations()
-{
-  if (settled)
-    std::memset(settled.get(), 0, settledWords() * sizeof(std::uint64_t));
-}
+void OrderedBorderVoxelListProcessor::forgetEvaluations() { bricks.forgetSettled(); }
 
-void OrderedBorderVoxelListProcessor::voxelChanged(short x, short y, short z)
-{
-  if (!settled)
-    return;
-  const int sx = int(volume->getSizeX()), sy = int(volume->getSizeY()), sz = int(volume->getSizeZ());
-  if (x >= 1 && y >= 1 && z >= 1 && x + 1 < sx && y + 1 < sy && z + 1 < sz)
-  {
-    // Away from the faces. Along each axis the three positions lie in one
-    // brick or in two, by the position within the brick: (brick step, bits
-    // of the brick) for each part.
-    struct Part
-    {
-      int count;
-      int step[2];
-      unsigned bits[2];
-    };
-    static const Part parts[4] = {
-        {2, {-1, 0}, {0x8u, 0x3u}}, {1, {0, 0}, {0x7u, 0u}}, {1, {0, 0}, {0xEu, 0u}}, {2, {0, 1}, {0xCu, 0x1u}}};
-    const std::ptrdiff_t bx = (sx + 3) / 4, bxy = bx * std::ptrdiff_t((sy + 3) / 4);
-    std::uint64_t* word = settled.get() + brickWord(x, y, z);
-    const Part &px = parts[x & 3], &py = parts[y & 3], &pz = parts[z & 3];
-    for (int k = 0; k < pz.count; ++k)
-    {
-      const std::uint64_t zs = kSpread16[pz.bits[k]];
-      for (int j = 0; j < py.count; ++j)
-      {
-        const std::uint64_t yz = kSpread4[py.bits[j]] * zs;
-        std::uint64_t* row = word + pz.step[k] * bxy + py.step[j] * bx;
-        for (int i = 0; i < px.count; ++i)
-          row[px.step[i]] &= ~(std::uint64_t(px.bits[i]) * yz);
-      }
-    }
-    return;
-  }
-  // The box around (x, y, z) within the volume, brick by brick: in each
-  // brick the bits of an x range, repeated over the y range and the z range.
-  const int lo[3] = {std::max(int(x) - 1, 0), std::max(int(y) - 1, 0), std::max(int(z) - 1, 0)};
-  const int hi[3] = {std::min(int(x) + 1, int(volume->getSizeX()) - 1), std::min(int(y) + 1, int(volume->getSizeY()) - 1),
-                     std::min(int(z) + 1, int(volume->getSizeZ()) - 1)};
-  if (lo[0] > hi[0] || lo[1] > hi[1] || lo[2] > hi[2])
-    return;
-  // Bits lo..hi (0 to 3) of a four-bit group.
-  const auto span = [](int a, int b) { return ((2u << b) - 1u) & ~((1u << a) - 1u); };
-  std::uint64_t* bits = settled.get();
-  for (int bz = lo[2] >> 2; bz <= hi[2] >> 2; ++bz)
-  {
-    const unsigned zs = span(std::max(lo[2], bz * 4) - bz * 4, std::min(hi[2], bz * 4 + 3) - bz * 4);
-    // One bit at 16 k for every z offset k in the range.
-    const std::uint64_t zRepeat = (zs & 1u ? 1ull : 0) | (zs & 2u ? 1ull << 16 : 0) | (zs & 4u ? 1ull << 32 : 0) |
-                                  (zs & 8u ? 1ull << 48 : 0);
-    for (int by = lo[1] >> 2; by <= hi[1] >> 2; ++by)
-    {
-      const unsigned ys = span(std::max(lo[1], by * 4) - by * 4, std::min(hi[1], by * 4 + 3) - by * 4);
-      const std::uint64_t yRepeat = (ys & 1u ? 1u : 0) | (ys & 2u ? 1u << 4 : 0) | (ys & 4u ? 1u << 8 : 0) |
-                                    (ys & 8u ? 1u << 12 : 0);
-      for (int bx = lo[0] >> 2; bx <= hi[0] >> 2; ++bx)
-      {
-        const unsigned xs = span(std::max(lo[0], bx * 4) - bx * 4, std::min(hi[0], bx * 4 + 3) - bx * 4);
-        bits[brickWord(bx * 4, by * 4, bz * 4)] &= ~(std::uint64_t(xs) * yRepeat * zRepeat);
-      }
-    }
-  }
-}
+// The settled bits live beside the mask path's copy of the volume (see
+// ObjectBricks).
+void OrderedBorderVoxelListProcessor::voxelChanged(short x, short y, short z) { bricks.unsettle(x, y, z); }
 
 // The evaluator is exactly the default simple-point test: a
 // SelleSimplePointEvaluator itself (a subclass may override isSimple) with
@@ -180,26 +81,20 @@ bool OrderedBorderVoxelListProcessor::settledUsable()
 {
   if (!defaultSimpleTest() || volume->getPic() == nullptr || voxelCount(volume) == 0)
     return false;
-  if (!settled)
-  {
-    // Zero pages are mapped lazily: only the pages near object voxels cost.
-    settled.reset(static_cast<std::uint64_t*>(std::calloc(settledWords(), sizeof(std::uint64_t))));
-  }
-  return bool(settled);
+  return bricks.reserve(int(volume->getSizeX()), int(volume->getSizeY()), int(volume->getSizeZ()));
 }
 
-inline bool OrderedBorderVoxelListProcessor::isSettled(const DistancePoint3D* p) const
+inline bool OrderedBorderVoxelListProcessor::isSettled(int x, int y, int z) const
 {
   std::size_t i;
-  return voxelIndex(volume, p->x, p->y, p->z, i) &&
-         ((settled[brickWord(p->x, p->y, p->z)] >> brickBit(p->x, p->y, p->z)) & 1u);
+  return voxelIndex(volume, x, y, z, i) && bricks.isSettled(x, y, z);
 }
 
-inline void OrderedBorderVoxelListProcessor::settle(const DistancePoint3D* p)
+inline void OrderedBorderVoxelListProcessor::settle(int x, int y, int z)
 {
   std::size_t i;
-  if (voxelIndex(volume, p->x, p->y, p->z, i))
-    settled[brickWord(p->x, p->y, p->z)] |= std::uint64_t(1) << brickBit(p->x, p->y, p->z);
+  if (voxelIndex(volume, x, y, z, i))
+    bricks.settle(x, y, z);
 }
 
 int OrderedBorderVoxelListProcessor::orderingKey(const unsigned char* n)
@@ -226,10 +121,8 @@ int OrderedBorderVoxelListProcessor::orderingKey(const unsigned char* n)
 
 // The object and heavy masks of p's neighbourhood: nine row reads inside the
 // volume, away from its faces; the bounds-checked getNeighbourhood elsewhere.
-inline void OrderedBorderVoxelListProcessor::masksOf(const DistancePoint3D* p, std::uint32_t& objects,
-                                                     std::uint32_t& heavy)
+inline void OrderedBorderVoxelListProcessor::masksOf(int x, int y, int z, std::uint32_t& objects, std::uint32_t& heavy)
 {
-  const int x = p->x, y = p->y, z = p->z;
   if (x >= 1 && y >= 1 && z >= 1 && x < maskLimitX && y < maskLimitY && z < maskLimitZ)
   {
     const unsigned char* centre = maskData + (std::ptrdiff_t(z) * maskPlane + std::ptrdiff_t(y) * maskRow + x);
@@ -242,7 +135,7 @@ inline void OrderedBorderVoxelListProcessor::masksOf(const DistancePoint3D* p, s
     return;
   }
   unsigned char n[26];
-  getNeighbourhood(volume, p->x, p->y, p->z, n);
+  getNeighbourhood(volume, short(x), short(y), short(z), n);
   topologybits::neighbourhoodBits(n, objects, heavy);
 }
 
@@ -262,7 +155,7 @@ inline void OrderedBorderVoxelListProcessor::decide(DistancePoint3D* p, bool sim
   {
     bucket[w++] = p;
     if (useSettled)
-      settle(p);
+      settle(p->x, p->y, p->z);
   }
 }
 
@@ -281,12 +174,12 @@ bool OrderedBorderVoxelListProcessor::rebuild(DistancePoint3DList* remaining, st
   return passDeleted != 0;
 }
 
-// Asks the memory system for what the masks of p will read: the nine rows
-// of its block and its settled bit. The lists visit their voxels in an order
-// that the hardware does not foresee, so this hides most of the waiting.
-inline void OrderedBorderVoxelListProcessor::prefetchBlock(const DistancePoint3D* p, bool useSettled) const
+// Asks the memory system for what the distribution will read for (x, y, z):
+// the nine rows of its block (the heavy mask, the bricks' loads) and its
+// settled bit. The lists visit their voxels in an order that the hardware
+// does not foresee, so this hides most of the waiting.
+inline void OrderedBorderVoxelListProcessor::prefetchBlock(int x, int y, int z, bool useSettled) const
 {
-  const int x = p->x, y = p->y, z = p->z;
   if (x >= 1 && y >= 1 && z >= 1 && x < maskLimitX && y < maskLimitY && z < maskLimitZ)
   {
     const std::ptrdiff_t centre = std::ptrdiff_t(z) * maskPlane + std::ptrdiff_t(y) * maskRow + x;
@@ -294,28 +187,14 @@ inline void OrderedBorderVoxelListProcessor::prefetchBlock(const DistancePoint3D
       for (std::ptrdiff_t dy : {-maskRow, std::ptrdiff_t(0), maskRow})
         __builtin_prefetch(maskData + centre + dz + dy - 1);
     if (useSettled)
-      __builtin_prefetch(settled.get() + brickWord(x, y, z));
-  }
-}
-
-// Runs f on every record of the list, prefetching records and blocks ahead.
-template <class F>
-inline void OrderedBorderVoxelListProcessor::forEachPrefetched(const DistancePoint3DList& list, bool useSettled, F f)
-{
-  constexpr std::size_t kRecordsAhead = 24, kBlocksAhead = 12;
-  const std::size_t n = list.size();
-  for (std::size_t r = 0; r < n; ++r)
-  {
-    if (r + kRecordsAhead < n)
-      __builtin_prefetch(list[r + kRecordsAhead]);
-    if (r + kBlocksAhead < n)
-      prefetchBlock(list[r + kBlocksAhead], useSettled);
-    f(r, list[r]);
+      bricks.prefetchBrick(x, y, z);
   }
 }
 
 // The ordered deletion with the default tests, run on bit masks: the same
-// buckets, orders and answers as the general form below.
+// buckets, orders and answers as the general form below. It works on copies
+// of the candidates' coordinates (MaskItem), so that the rounds read no
+// record; the records are only gathered at the start and listed at the end.
 DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistancePoint3DList* remaining, bool useSettled)
 {
   const zorvIpPicDescriptor* pic = volume->getPic();
@@ -330,101 +209,139 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
   // voxel, from the bytes.
   const bool useBricks = bricks.begin(maskData, int(volume->getSizeX()), int(volume->getSizeY()),
                                       int(volume->getSizeZ()));
+  const auto objectsOf = [&](const MaskItem& q) {
+    std::uint32_t objects, heavy;
+    if (useBricks)
+      objects = bricks.mask(q.x, q.y, q.z);
+    else
+      masksOf(q.x, q.y, q.z, objects, heavy);
+    return objects;
+  };
+
+  std::vector<MaskItem>& items = maskItems;
+  items.clear();
+  items.reserve(remaining->size());
+  {
+    const DistancePoint3DList& list = *remaining;
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t r = 0; r < list.size(); ++r)
+    {
+      if (r + kAhead < list.size())
+        __builtin_prefetch(list[r + kAhead]);
+      DistancePoint3D* p = list[r];
+      items.push_back(MaskItem{p, p->x, p->y, p->z});
+    }
+  }
   for (;;)
   {
     std::int32_t passDeleted = 0;
-    forEachPrefetched(*remaining, useSettled, [&](std::size_t, DistancePoint3D* p) {
-      if (useSettled && isSettled(p))
+    // Distribution.
+    constexpr std::size_t kBlocksAhead = 12;
+    for (std::size_t r = 0; r < items.size(); ++r)
+    {
+      if (r + kBlocksAhead < items.size())
       {
-        kept.push_back(p);
-        return;
+        const MaskItem& ahead = items[r + kBlocksAhead];
+        prefetchBlock(ahead.x, ahead.y, ahead.z, useSettled);
       }
-      std::uint32_t objects, heavy;
+      const MaskItem& q = items[r];
+      if (useSettled && isSettled(q.x, q.y, q.z))
+      {
+        keptItems.push_back(q);
+        continue;
+      }
       if (useBricks)
-      {
-        bricks.ensure(p->x, p->y, p->z);
-        objects = bricks.mask(p->x, p->y, p->z);
-      }
-      else
-        masksOf(p, objects, heavy);
+        bricks.ensure(q.x, q.y, q.z);
+      const std::uint32_t objects = objectsOf(q);
       if (topologybits::simple(objects))
       {
-        if (useBricks)
-        {
-          std::uint32_t fromBytes;
-          masksOf(p, fromBytes, heavy);
-        }
+        std::uint32_t fromBytes, heavy;
+        masksOf(q.x, q.y, q.z, fromBytes, heavy);
         const int count = topologybits::count(objects);
         const int bits = topologybits::borderDirections(objects, heavy);
         const int key = manyNeighboursFirst ? bits + 64 * (count + 1) : bits + 64 * (25 - count);
-        buckets[key].push_back(p);
+        itemBuckets[key].push_back(q);
       }
       else
       {
-        kept.push_back(p);
+        keptItems.push_back(q);
         if (useSettled)
-          settle(p);
+          settle(q.x, q.y, q.z);
       }
-    });
-    // Two cursors run ahead over the buckets in deletion order (positions
-    // ahead of the current one are not touched before it gets there): the
-    // far one prefetches records, the near one the blocks they read.
+    }
+    // Deletion, highest key first; a cursor runs ahead over the buckets in
+    // deletion order (positions ahead are not touched before it gets there)
+    // and prefetches the words their masks read.
     struct Cursor
     {
-      DistancePoint3DList* buckets;
+      std::vector<MaskItem>* buckets;
       int key = kBucketCount - 1;
       std::size_t index = 0;
-      DistancePoint3D* next()
+      const MaskItem* next()
       {
         while (key >= 0 && index >= buckets[key].size())
         {
           --key;
           index = 0;
         }
-        return key < 0 ? nullptr : buckets[key][index++];
+        return key < 0 ? nullptr : &buckets[key][index++];
       }
     };
-    Cursor nearCursor{buckets}, farCursor{buckets};
-    for (int i = 0; i < 24; ++i)
-      if (DistancePoint3D* q = farCursor.next())
-        __builtin_prefetch(q);
-    const auto prefetchMasks = [&](const DistancePoint3D* q) {
+    Cursor ahead{itemBuckets.get()};
+    const auto prefetchMasks = [&](const MaskItem* q) {
+      if (q == nullptr)
+        return;
       if (useBricks)
         bricks.prefetch(q->x, q->y, q->z);
       else
-        prefetchBlock(q, false);
+        prefetchBlock(q->x, q->y, q->z, false);
     };
     for (int i = 0; i < 12; ++i)
-      if (DistancePoint3D* q = nearCursor.next())
-        prefetchMasks(q);
+      prefetchMasks(ahead.next());
     for (int key = kBucketCount - 1; key >= 0; --key)
     {
-      DistancePoint3DList& bucket = buckets[key];
+      std::vector<MaskItem>& bucket = itemBuckets[key];
       if (bucket.empty())
         continue;
       std::size_t w = 0;
       for (std::size_t r = 0; r < bucket.size(); ++r)
       {
-        if (DistancePoint3D* q = farCursor.next())
-          __builtin_prefetch(q);
-        if (DistancePoint3D* q = nearCursor.next())
-          prefetchMasks(q);
-        DistancePoint3D* p = bucket[r];
-        std::uint32_t objects, heavy;
-        if (useBricks)
-          objects = bricks.mask(p->x, p->y, p->z);
+        prefetchMasks(ahead.next());
+        const MaskItem q = bucket[r];
+        if (topologybits::simple(objectsOf(q)))
+        {
+          volume->setVoxel(q.x, q.y, q.z, 0);
+          voxelChanged(q.x, q.y, q.z);
+          if (useBricks)
+            bricks.clear(q.x, q.y, q.z);
+          ++passDeleted;
+          ++deletedCount;
+        }
         else
-          masksOf(p, objects, heavy);
-        const bool simple = topologybits::simple(objects);
-        decide(p, simple, bucket, w, passDeleted, useSettled);
-        if (simple && useBricks)
-          bricks.clear(p->x, p->y, p->z);
+        {
+          bucket[w++] = q;
+          if (useSettled)
+            settle(q.x, q.y, q.z);
+        }
       }
       bucket.resize(w);
     }
-    if (!rebuild(remaining, passDeleted))
+    // R = the remaining points of buckets 0 to 1791, then K.
+    items.clear();
+    for (int key = 0; key < kBucketCount; ++key)
+    {
+      items.insert(items.end(), itemBuckets[key].begin(), itemBuckets[key].end());
+      itemBuckets[key].clear();
+    }
+    items.insert(items.end(), keptItems.begin(), keptItems.end());
+    keptItems.clear();
+    if (passDeleted == 0)
       break;
   }
+  remaining->clear();
+  for (const MaskItem& q : items)
+    remaining->push_back(q.point);
+  items.clear();
   return remaining;
 }
 
@@ -449,7 +366,7 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DLis
     // are read directly.)
     for (DistancePoint3D* p : *remaining)
     {
-      if (useSettled && isSettled(p))
+      if (useSettled && isSettled(p->x, p->y, p->z))
       {
         kept.push_back(p);
         continue;
@@ -461,7 +378,7 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DLis
       {
         kept.push_back(p);
         if (useSettled)
-          settle(p);
+          settle(p->x, p->y, p->z);
       }
     }
     // Deletion, highest key first; the volume changes as we go, so every

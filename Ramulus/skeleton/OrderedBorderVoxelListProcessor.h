@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The border voxel processor of the Selle thinning (see SelleSkeletonizer for
 // the reference): deletes simple voxels in an order fixed by a neighbourhood
@@ -38,7 +39,9 @@
 // it. The answers are exactly those of testing every time. A caller that
 // removes or adds object voxels of the volume between calls must report them
 // with voxelChanged (or call forgetEvaluations); turning value 3 into 1 needs
-// no report. The bits (1/8 byte per voxel) are allocated at the first call.
+// no report. The bits are kept with the mask path's copy of the volume (ObjectBricks,
+// 1/2 byte per voxel of address space, touched only near object voxels),
+// allocated at the first call.
 //
 // Ownership: the border-type evaluator is owned (a new
 // SelleBorderTypeEvaluator after construction, deleted by the destructor).
@@ -82,27 +85,30 @@ protected:
   bool manyNeighboursFirst;
 
 private:
-  struct FreeDeleter
-  {
-    void operator()(std::uint64_t* p) const;
-  };
   bool defaultSimpleTest() const;
   bool settledUsable();
   void decide(DistancePoint3D* p, bool simple, DistancePoint3DList& bucket, std::size_t& w, std::int32_t& passDeleted,
               bool useSettled);
   bool rebuild(DistancePoint3DList* remaining, std::int32_t passDeleted);
-  std::size_t settledWords() const;
-  std::size_t brickWord(int x, int y, int z) const;
   DistancePoint3DList* processWithMasks(DistancePoint3DList* remaining, bool useSettled);
-  void masksOf(const DistancePoint3D* p, std::uint32_t& objects, std::uint32_t& heavy);
-  void prefetchBlock(const DistancePoint3D* p, bool useSettled) const;
-  template <class F> void forEachPrefetched(const DistancePoint3DList& list, bool useSettled, F f);
-  bool isSettled(const DistancePoint3D* p) const;
-  void settle(const DistancePoint3D* p);
+  // A candidate of the mask path: its record and a copy of its coordinates.
+  struct MaskItem
+  {
+    DistancePoint3D* point;
+    short x, y, z;
+  };
+  void masksOf(int x, int y, int z, std::uint32_t& objects, std::uint32_t& heavy);
+  void prefetchBlock(int x, int y, int z, bool useSettled) const;
+  bool isSettled(int x, int y, int z) const;
+  void settle(int x, int y, int z);
 
   DistancePoint3DList kept; // K of the algorithm; empty between calls
-  ObjectBricks bricks;      // the object bits of the mask path, loaded anew in each call
-  std::unique_ptr<std::uint64_t[], FreeDeleter> settled; // one bit per voxel, by 4 x 4 x 4 brick
+  // The settled bits (one per voxel, kept) and the object bits of the mask
+  // path (loaded anew in each call).
+  ObjectBricks bricks;
+  // R, the buckets and K of the mask path; empty between calls.
+  std::vector<MaskItem> maskItems, keptItems;
+  std::unique_ptr<std::vector<MaskItem>[]> itemBuckets;
   // The volume as processWithMasks reads it (set at each call).
   unsigned char* maskData = nullptr;
   std::ptrdiff_t maskRow = 0, maskPlane = 0;

@@ -2,6 +2,7 @@
 
 #include "skeleton/CleaningSelleSkeletonizer.h"
 #include "skeleton/OrderedBorderVoxelListProcessor.h"
+#include "skeleton/OrderedSeek.h"
 
 #include <algorithm>
 
@@ -13,6 +14,15 @@
 
 namespace
 {
+
+constexpr std::size_t kNoEntry = ~std::size_t(0);
+
+// A voxel as z, y, x in 16 bits each: ascending numbers are ascending voxels.
+inline std::uint64_t voxelOrder(short x, short y, short z)
+{
+  return (std::uint64_t(std::uint16_t(z)) << 32) | (std::uint64_t(std::uint16_t(y)) << 16) |
+         std::uint64_t(std::uint16_t(x));
+}
 
 // Axis sequence (0 x, 1 y, 2 z) of each voxel-size order code, ascending.
 const int kAxisOrder[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
@@ -287,45 +297,55 @@ void SelleSkeletonizer::candidate(const DistancePoint3D* q, short x, short y, sh
 {
   // Records are plain DistancePoint3D (no overridden getters), so their
   // coordinates are read directly.
-  // The steps are rounded before the sums (no fused multiply-add), so the
-  // vectors are the same bits on every machine.
-  const volatile float stepX = float(std::abs(int(q->x) - int(x))) * volume->getVoxelSizeX();
-  const volatile float stepY = float(std::abs(int(q->y) - int(y))) * volume->getVoxelSizeY();
-  const volatile float stepZ = float(std::abs(int(q->z) - int(z))) * volume->getVoxelSizeZ();
-  cx = q->getDistanceX() + stepX;
-  cy = q->getDistanceY() + stepY;
-  cz = q->getDistanceZ() + stepZ;
-  squared = DistancePoint3D::squaredLength(cx, cy, cz);
+  BorderVector c;
+  candidateFrom(BorderVector{q->getDistanceX(), q->getDistanceY(), q->getDistanceZ(), 0.0f}, q->x, q->y, q->z, x, y,
+                z, c);
+  cx = c.x;
+  cy = c.y;
+  cz = c.z;
+  squared = c.squared;
 }
 
-// The record among the six face neighbours (x - 1, x + 1, y - 1, y + 1,
-// z - 1, z + 1) that `recordAt(k, nx, ny, nz)` answers (null for none) with
-// the shortest candidate vector, the first kept on ties; null with the
-// message when there is none.
-template <class RecordAt>
-DistancePoint3D* SelleSkeletonizer::nearestFaceRecord(short x, short y, short z, RecordAt recordAt) const
+void SelleSkeletonizer::candidateFrom(const BorderVector& v, short qx, short qy, short qz, short x, short y, short z,
+                                      BorderVector& c) const
+{
+  // The steps are rounded before the sums (no fused multiply-add), so the
+  // vectors are the same bits on every machine.
+  const volatile float stepX = float(std::abs(int(qx) - int(x))) * volume->getVoxelSizeX();
+  const volatile float stepY = float(std::abs(int(qy) - int(y))) * volume->getVoxelSizeY();
+  const volatile float stepZ = float(std::abs(int(qz) - int(z))) * volume->getVoxelSizeZ();
+  c.x = v.x + stepX;
+  c.y = v.y + stepY;
+  c.z = v.z + stepZ;
+  c.squared = DistancePoint3D::squaredLength(c.x, c.y, c.z);
+}
+
+// Of the six face neighbours (x - 1, x + 1, y - 1, y + 1, z - 1, z + 1),
+// those for which `probe(k, nx, ny, nz, c)` answers true (a record of the
+// previous border, c its candidate vector towards (x, y, z)), the one with
+// the shortest candidate, the first kept on ties: its direction k and its
+// candidate in `best`; -1 with the message when there is none.
+template <class Probe> int SelleSkeletonizer::nearestFace(short x, short y, short z, Probe probe, BorderVector& best) const
 {
   const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
                                   {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
-  DistancePoint3D* best = nullptr;
-  float bestSquared = 0.0f;
+  int bestK = -1;
+  best = BorderVector{0.0f, 0.0f, 0.0f, 0.0f};
   for (int k = 0; k < 6; ++k)
   {
     const short* n = neighbours[k];
-    DistancePoint3D* q = recordAt(k, n[0], n[1], n[2]);
-    if (q == nullptr)
+    BorderVector c;
+    if (!probe(k, n[0], n[1], n[2], c))
       continue;
-    float cx, cy, cz, squared;
-    candidate(q, x, y, z, cx, cy, cz, squared);
-    if (best == nullptr || squared < bestSquared)
+    if (bestK < 0 || c.squared < best.squared)
     {
-      best = q;
-      bestSquared = squared;
+      bestK = k;
+      best = c;
     }
   }
-  if (best == nullptr)
+  if (bestK < 0)
     std::cout << "Error in Selle Skeletonizer::getNextNeighbour(...): Point has no neighbours!" << std::endl;
-  return best;
+  return bestK;
 }
 
 DistancePoint3D* SelleSkeletonizer::getNextDistancePoint3D(short x, short y, short z)
@@ -333,10 +353,18 @@ DistancePoint3D* SelleSkeletonizer::getNextDistancePoint3D(short x, short y, sho
   unsigned char values[6] = {3, 3, 3, 3, 3, 3};
   if (previousBorder != nullptr)
     faceValues(x, y, z, values);
-  return nearestFaceRecord(x, y, z, [this, &values](int k, short nx, short ny, short nz) -> DistancePoint3D* {
+  DistancePoint3D* found[6];
+  BorderVector best;
+  const int k = nearestFace(x, y, z, [&](int d, short nx, short ny, short nz, BorderVector& c) {
     // A voxel that still holds 3 has never been on a border.
-    return values[k] == 3 ? nullptr : previousBorder->lookup(nx, ny, nz);
-  });
+    DistancePoint3D* q = values[d] == 3 ? nullptr : previousBorder->lookup(nx, ny, nz);
+    if (q == nullptr)
+      return false;
+    found[d] = q;
+    candidate(q, x, y, z, c.x, c.y, c.z, c.squared);
+    return true;
+  }, best);
+  return k < 0 ? nullptr : found[k];
 }
 
 // The volume values of the six face neighbours in the order x - 1, x + 1,
@@ -399,17 +427,40 @@ void SelleSkeletonizer::prefetchAhead(const DistancePoint3DList& list, std::size
 }
 
 // getNextDistancePoint3D through one ordered lookup per face direction (in
-// its order x - 1, x + 1, y - 1, y + 1, z - 1, z + 1): the voxels asked come
-// in ascending order, so each direction's neighbours do too. Outside the
-// volume there is no record.
-DistancePoint3D* SelleSkeletonizer::nearestInPrevious(BorderVoxelHashMap::OrderedLookup* lookups, short x, short y,
-                                                      short z) const
+// its order x - 1, x + 1, y - 1, y + 1, z - 1, z + 1) and the vectors of
+// previousEntries: the voxels asked come in ascending order, so each
+// direction's neighbours do too. Outside the volume there is no record.
+// Answers whether there is a nearest one: its candidate in `best`, its
+// position in `position`.
+bool SelleSkeletonizer::nearestInPrevious(PreviousCursor* cursors, short x, short y, short z, BorderVector& best,
+                                          std::size_t& position) const
 {
   const int limit[3] = {int(volume->getSizeX()), int(volume->getSizeY()), int(volume->getSizeZ())};
-  return nearestFaceRecord(x, y, z, [&](int k, short nx, short ny, short nz) -> DistancePoint3D* {
-    const int axis = k / 2, c = axis == 0 ? nx : (axis == 1 ? ny : nz);
-    return c < 0 || c >= limit[axis] ? nullptr : lookups[k](nx, ny, nz);
-  });
+  std::size_t found[6];
+  const int k = nearestFace(x, y, z, [&](int d, short nx, short ny, short nz, BorderVector& c) {
+    const int axis = d / 2, n = axis == 0 ? nx : (axis == 1 ? ny : nz);
+    if (n < 0 || n >= limit[axis])
+      return false;
+    const std::size_t i = previousAt(cursors[d], nx, ny, nz);
+    if (i == kNoEntry)
+      return false;
+    found[d] = i;
+    candidateFrom(previousEntries[i].vector, nx, ny, nz, x, y, z, c);
+    return true;
+  }, best);
+  if (k < 0)
+    return false;
+  position = found[k];
+  return true;
+}
+
+std::size_t SelleSkeletonizer::previousAt(PreviousCursor& cursor, short x, short y, short z) const
+{
+  const std::uint64_t wanted = voxelOrder(x, y, z);
+  const PreviousEntry* e = previousEntries.data();
+  const std::size_t n = previousEntries.size();
+  cursor.position = seekOrdered([e](std::size_t i) { return e[i].order; }, n, cursor.position, wanted);
+  return cursor.position < n && e[cursor.position].order == wanted ? cursor.position : kNoEntry;
 }
 
 // Calls f(nx, ny, nz) for every face neighbour of a currentBorder voxel that
@@ -447,36 +498,26 @@ void SelleSkeletonizer::computeNewBorder()
 
   // Deferred voxels may shorten their vector through the previous layer
   // (in list order: a shortened vector is what the later voxels see).
-  std::vector<BorderVoxelHashMap::OrderedLookup> lookups;
   if (ordered)
-    lookups.assign(6, BorderVoxelHashMap::OrderedLookup(*previousBorder));
-  for (std::size_t r = 0; r < deferredBorder.size(); ++r)
-  {
-    DistancePoint3D* p = deferredBorder[r];
-    DistancePoint3D* q;
-    if (ordered)
+    shortenDeferredOrdered(next);
+  else
+    for (std::size_t r = 0; r < deferredBorder.size(); ++r)
     {
-      if (r + 16 < deferredBorder.size())
-        __builtin_prefetch(deferredBorder[r + 16]);
-      q = nearestInPrevious(lookups.data(), p->x, p->y, p->z);
-    }
-    else
-    {
+      DistancePoint3D* p = deferredBorder[r];
       prefetchAhead(deferredBorder, r);
-      q = getNextDistancePoint3D(p->getX(), p->getY(), p->getZ());
-    }
-    if (q != nullptr && p->getSquaredDistance() > q->getSquaredDistance())
-    {
-      float cx, cy, cz, squared;
-      candidate(q, p->getX(), p->getY(), p->getZ(), cx, cy, cz, squared);
-      if (p->getSquaredDistance() > squared)
+      DistancePoint3D* q = getNextDistancePoint3D(p->getX(), p->getY(), p->getZ());
+      if (q != nullptr && p->getSquaredDistance() > q->getSquaredDistance())
       {
-        p->setDistanceXYZ(cx, cy, cz);
-        distanceField->setVoxel(p->getX(), p->getY(), p->getZ(), p->getDistance());
+        float cx, cy, cz, squared;
+        candidate(q, p->getX(), p->getY(), p->getZ(), cx, cy, cz, squared);
+        if (p->getSquaredDistance() > squared)
+        {
+          p->setDistanceXYZ(cx, cy, cz);
+          distanceField->setVoxel(p->getX(), p->getY(), p->getZ(), p->getDistance());
+        }
       }
+      next.push_back(p);
     }
-    next.push_back(p);
-  }
 
   // Survivors of this pass.
   if (skeletalVoxels != nullptr)
@@ -517,6 +558,42 @@ void SelleSkeletonizer::computeNewBorder()
   previousBorder = nullptr;
 }
 
+// The deferred voxels, for the ordered form of computeNewBorder: the vectors
+// of the previous border are copied in map order first (previousEntries), so
+// that the choice of the nearest neighbour reads no record; a shortened
+// vector is written to the record and to its copy.
+void SelleSkeletonizer::shortenDeferredOrdered(DistancePoint3DList& next)
+{
+  previousEntries.clear();
+  previousEntries.reserve(previousBorder->size());
+  previousBorder->forEachPoint([this](const DistancePoint3D* p) {
+    previousEntries.push_back(PreviousEntry{
+        voxelOrder(p->x, p->y, p->z),
+        BorderVector{p->getDistanceX(), p->getDistanceY(), p->getDistanceZ(), p->getSquaredDistance()}});
+  });
+  PreviousCursor cursors[7];
+  PreviousCursor& self = cursors[6];
+  for (std::size_t r = 0; r < deferredBorder.size(); ++r)
+  {
+    if (r + 16 < deferredBorder.size())
+      __builtin_prefetch(deferredBorder[r + 16]);
+    DistancePoint3D* p = deferredBorder[r];
+    BorderVector c;
+    std::size_t q;
+    if (nearestInPrevious(cursors, p->x, p->y, p->z, c, q) &&
+        p->getSquaredDistance() > previousEntries[q].vector.squared && p->getSquaredDistance() > c.squared)
+    {
+      p->setDistanceXYZ(c.x, c.y, c.z);
+      distanceField->setVoxel(p->x, p->y, p->z, p->getDistance());
+      const std::size_t i = previousAt(self, p->x, p->y, p->z);
+      if (i != kNoEntry)
+        previousEntries[i].vector =
+            BorderVector{p->getDistanceX(), p->getDistanceY(), p->getDistanceZ(), p->getSquaredDistance()};
+    }
+    next.push_back(p);
+  }
+}
+
 // The new layer, for the ordered form of computeNewBorder: first every
 // unreached voxel (value 3) next to currentBorder is found and set to 1, then
 // the new voxels get their records and vectors in ascending voxel order. Each
@@ -530,25 +607,18 @@ void SelleSkeletonizer::addNewLayerOrdered(DistancePoint3DList& next)
   // changes only at the voxel set here, so the values read are current.
   forEachUnreachedNeighbour([this, &reached](short x, short y, short z) {
     volume->setVoxel(x, y, z, 1);
-    reached.push_back((std::uint64_t(std::uint16_t(z)) << 32) | (std::uint64_t(std::uint16_t(y)) << 16) |
-                      std::uint64_t(std::uint16_t(x)));
+    reached.push_back(voxelOrder(x, y, z));
   });
   std::sort(reached.begin(), reached.end());
-  BorderVoxelHashMap::OrderedLookup lookups[6] = {
-      BorderVoxelHashMap::OrderedLookup(*previousBorder), BorderVoxelHashMap::OrderedLookup(*previousBorder),
-      BorderVoxelHashMap::OrderedLookup(*previousBorder), BorderVoxelHashMap::OrderedLookup(*previousBorder),
-      BorderVoxelHashMap::OrderedLookup(*previousBorder), BorderVoxelHashMap::OrderedLookup(*previousBorder)};
+  PreviousCursor cursors[6];
   for (const std::uint64_t key : reached)
   {
     const short x = short(key & 0xFFFFu), y = short((key >> 16) & 0xFFFFu), z = short(key >> 32);
     DistancePoint3D* record = records.create(x, y, z);
-    DistancePoint3D* q = nearestInPrevious(lookups, x, y, z);
-    if (q != nullptr)
-    {
-      float cx, cy, cz, squared;
-      candidate(q, x, y, z, cx, cy, cz, squared);
-      record->setDistanceXYZ(cx, cy, cz);
-    }
+    BorderVector c;
+    std::size_t position;
+    if (nearestInPrevious(cursors, x, y, z, c, position))
+      record->setDistanceXYZ(c.x, c.y, c.z);
     next.push_back(record);
     distanceField->setVoxel(x, y, z, record->getDistance());
   }

@@ -64,6 +64,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <vector>
 
 class RAMULUS_EXPORT SelleSkeletonizer : public Skeletonizer
 {
@@ -131,13 +132,39 @@ protected:
   /// The volume values of the six face neighbours of (x, y, z): x - 1, x + 1,
   /// y - 1, y + 1, z - 1, z + 1.
   void faceValues(short x, short y, short z, unsigned char* values) const;
-  /// The nearest face-neighbour record that recordAt answers (see the .cpp).
-  template <class RecordAt> DistancePoint3D* nearestFaceRecord(short x, short y, short z, RecordAt recordAt) const;
+  /// A distance vector and its squared length.
+  struct BorderVector
+  {
+    float x;       ///< x component
+    float y;       ///< y component
+    float z;       ///< z component
+    float squared; ///< squared length, as DistancePoint3D::squaredLength gives it
+  };
+  /// A record of previousBorder for the ordered walks: its voxel as z, y, x
+  /// in 16 bits each (ascending numbers are ascending voxels) and its vector.
+  struct PreviousEntry
+  {
+    std::uint64_t order; ///< the voxel
+    BorderVector vector; ///< the record's vector
+  };
+  /// A forward walk over previousEntries (see nearestInPrevious).
+  struct PreviousCursor
+  {
+    std::size_t position = 0; ///< entries before it come before every voxel still to be asked
+  };
+  /// candidate for a record at (qx, qy, qz) with the vector v, into c.
+  void candidateFrom(const BorderVector& v, short qx, short qy, short qz, short x, short y, short z,
+                     BorderVector& c) const;
+  /// The nearest face neighbour that probe finds (see the .cpp).
+  template <class Probe> int nearestFace(short x, short y, short z, Probe probe, BorderVector& best) const;
   /// f(x, y, z) for each face neighbour of currentBorder holding 3 (see the .cpp).
   template <class F> void forEachUnreachedNeighbour(F f);
   /// getNextDistancePoint3D for voxels asked in ascending order, through one
   /// ordered lookup of previousBorder per face direction.
-  DistancePoint3D* nearestInPrevious(BorderVoxelHashMap::OrderedLookup* lookups, short x, short y, short z) const;
+  bool nearestInPrevious(PreviousCursor* cursors, short x, short y, short z, BorderVector& best,
+                         std::size_t& position) const;
+  /// The deferred part of computeNewBorder when this class's own steps run.
+  void shortenDeferredOrdered(DistancePoint3DList& next);
   /// The new layer of computeNewBorder when this class's own steps run (see
   /// there), appended to `next`.
   void addNewLayerOrdered(DistancePoint3DList& next);
@@ -153,6 +180,12 @@ protected:
   DistancePoint3DList* skeletalVoxels; ///< the records kept by the last pass
   /// The published list of getSkeletalVoxels, null until requested.
   std::list<DistancePoint3D*>* skeletalVoxelList;
+  /// The position of (x, y, z) in previousEntries or kNoEntry, asked in
+  /// ascending voxel order through `cursor`.
+  std::size_t previousAt(PreviousCursor& cursor, short x, short y, short z) const;
+  /// previousBorder's records in map order, while computeNewBorder runs in
+  /// its ordered form.
+  std::vector<PreviousEntry> previousEntries;
   /// Where the records are made (see RecordPool); declared last, so that it
   /// outlives every use in the destructor.
   RecordPool records;

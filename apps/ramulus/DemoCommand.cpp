@@ -18,8 +18,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -32,16 +34,15 @@ void reexecUnderXvfbIfNeeded(int argc, char** argv)
     return;
   if (::access("/usr/bin/xvfb-run", X_OK) != 0)
     return;
-  char self[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0)
+  std::error_code error;
+  std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  if (error || self.empty())
     return;
-  self[length] = '\0';
   ::setenv("RAMULUS_DEMO_IN_XVFB", "1", 1);
   std::vector<char*> args;
   args.push_back(const_cast<char*>("/usr/bin/xvfb-run"));
   args.push_back(const_cast<char*>("-a"));
-  args.push_back(self);
+  args.push_back(self.data());
   args.push_back(const_cast<char*>("demo"));
   for (int i = 0; i < argc; ++i)
     args.push_back(argv[i]);

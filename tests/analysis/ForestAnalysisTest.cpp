@@ -199,6 +199,34 @@ TEST(ForestAnalysis, SpursOnANoisyJunctionGoAndARealBranchStays)
   EXPECT_GE(reach, 30.0);
 }
 
+TEST(ForestAnalysis, AShortThickLeafReachingBeyondItsParentStaysWhereABumpGoes)
+{
+  // A trunk of radius 4 with a thick leaf (radius 3) whose centre line ends
+  // 7 voxels from the trunk's axis, less than twice the trunk's radius, but
+  // whose end cap reaches 6 voxels beyond the trunk's surface; and a bump of
+  // the kind boundary noise leaves. Spur removal judges how far each
+  // reaches: the leaf stays, the bump goes.
+  TestVolume v(60, 30, 24);
+  v.tube({{3, 12, 10}}, {{56, 12, 10}}, 4.0);
+  v.tube({{34, 12, 10}}, {{34, 19, 10}}, 3.0);
+  v.tube({{15, 12, 14}}, {{15, 12, 15.5}}, 1.5);
+  an::AnalysisOptions options;
+  options.clean = false;
+  const an::Forest forest = analyze(v, options);
+  ASSERT_EQ(forest.size(), 1u);
+  EXPECT_EQ(factsOf(forest).vessels, 3) << "trunk before and after the junction and the leaf";
+  double reach = 0.0, bump = 0.0;
+  ar<TreeIterator<ar<Vessel>>> it(forest.trees[0]->preorderIterator());
+  while (it->hasNext())
+    for (const VesselElement& e : it->next()->getElementsList())
+    {
+      reach = std::max(reach, double(e.position.y));
+      bump = std::max(bump, double(e.position.z));
+    }
+  EXPECT_GE(reach, 18.0);
+  EXPECT_LE(bump, 12.0);
+}
+
 TEST(ForestAnalysis, CyclesNameOnlyVesselsThatExistAfterCleaning)
 {
   // An inlet into a ring with two short stubs: the walk around the ring

@@ -92,6 +92,16 @@ struct Options
   bool manyFirst = true;
   bool withField = true;
   unsigned cleaning = 0; // 0: SelleSkeletonizer, else CleaningSelleSkeletonizer
+  bool subclass = false; // a subclass without overrides (the steps for subclasses: hashed lookups)
+};
+
+struct PlainSubclass : SelleSkeletonizer
+{
+  using SelleSkeletonizer::SelleSkeletonizer;
+};
+struct PlainCleaningSubclass : CleaningSelleSkeletonizer
+{
+  using CleaningSelleSkeletonizer::CleaningSelleSkeletonizer;
 };
 
 std::string hashes(const Input& in, const Options& o)
@@ -100,9 +110,11 @@ std::string hashes(const Input& in, const Options& o)
   std::memcpy(pic->data, in.voxels.data(), in.voxels.size());
   std::unique_ptr<SelleSkeletonizer> s;
   if (o.cleaning == 0)
-    s.reset(new SelleSkeletonizer(pic, o.manyFirst, !o.withField));
+    s.reset(o.subclass ? new PlainSubclass(pic, o.manyFirst, !o.withField)
+                       : new SelleSkeletonizer(pic, o.manyFirst, !o.withField));
   else
-    s.reset(new CleaningSelleSkeletonizer(pic, o.manyFirst, o.cleaning, !o.withField));
+    s.reset(o.subclass ? new PlainCleaningSubclass(pic, o.manyFirst, o.cleaning, !o.withField)
+                       : new CleaningSelleSkeletonizer(pic, o.manyFirst, o.cleaning, !o.withField));
   if (in.sx != 1.0f)
     s->setVolumeVoxelSizeX(in.sx);
   if (in.sy != 1.0f)
@@ -214,6 +226,11 @@ TEST(SkeletonPinnedOutput, EveryCaseReproducesItsHashes)
     const std::string got = hashes(in, c.options);
     EXPECT_EQ(got, c.expected) << in.name << " manyFirst " << c.options.manyFirst << " field "
                                << c.options.withField << " cleaning " << c.options.cleaning;
+    // The same bytes from a subclass, which takes the general steps.
+    Options sub = c.options;
+    sub.subclass = true;
+    EXPECT_EQ(hashes(in, sub), c.expected) << in.name << " (subclass) manyFirst " << c.options.manyFirst
+                                           << " field " << c.options.withField << " cleaning " << c.options.cleaning;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sys/wait.h>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
@@ -110,9 +111,15 @@ Tree makeTree(const std::string& dir, int points = 200)
   return tree;
 }
 
-void shell(const std::string& command)
+namespace fs = std::filesystem;
+
+// The entries of a folder, listed before any of them is changed.
+std::vector<fs::path> entriesOf(const std::string& folder)
 {
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<fs::path> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    entries.push_back(entry.path());
+  return entries;
 }
 
 bool contains(const std::string& text, const std::string& part)
@@ -159,19 +166,34 @@ TEST_F(RunnerFixture, BadInputGivesItsExitCodeAndSummaryLineAndKeepsEarlierRows)
   const std::vector<Case> cases = {
     {"no reconstruction at all",
      [](const Tree& t) {
-       shell("rm -rf '" + t.reconstructions() + "'/* && rm " + t.blood() + "/*/*_result.xyz");
+       for (const fs::path& entry : entriesOf(t.reconstructions()))
+         fs::remove_all(entry);
+       int results = 0;
+       for (const fs::path& folder : entriesOf(t.blood()))
+         if (fs::is_directory(folder))
+           for (const fs::path& file : entriesOf(folder.string()))
+           {
+             const std::string name = file.filename().string();
+             if (name.size() > 11 && name.compare(name.size() - 11, 11, "_result.xyz") == 0)
+               results += fs::remove(file) ? 1 : 0;
+           }
+       ASSERT_GT(results, 0);
      },
      {}, 1,
      {"Stereo_SD_d_blood/blood_02: skipped: blood_02_result.xyz cannot be found\n",
       "Stereo_SD_d_all/all_01: skipped: all_01_result.xyz cannot be found\n",
       "surfacebench: 0 of 5 data set(s) validated, 5 skipped (exit code 1)\n"},
      true},
-    {"mapping.csv missing", [](const Tree& t) { shell("rm '" + t.blood() + "/mapping.csv'"); }, {}, 3,
+    {"mapping.csv missing", [](const Tree& t) { ASSERT_TRUE(fs::remove(t.blood() + "/mapping.csv")); }, {}, 3,
      {"Stereo_SD_d_blood: mapping.csv not found, no data set validated\n",
       "surfacebench: 2 of 2 data set(s) validated, 0 skipped (exit code 3)\n"},
      true},
     {"mapping.csv a folder",
-     [](const Tree& t) { shell("rm '" + t.blood() + "/mapping.csv' && mkdir '" + t.blood() + "/mapping.csv'"); }, {},
+     [](const Tree& t) {
+       ASSERT_TRUE(fs::remove(t.blood() + "/mapping.csv"));
+       ASSERT_TRUE(fs::create_directory(t.blood() + "/mapping.csv"));
+     },
+     {},
      3, {"Stereo_SD_d_blood: mapping.csv not found, no data set validated\n"}, true},
     {"mapping.csv without entries",
      [](const Tree& t) { sbtest::writeFile(t.blood() + "/mapping.csv", "Criterion ID_internal ID Name\n"); }, {}, 0,
@@ -184,20 +206,25 @@ TEST_F(RunnerFixture, BadInputGivesItsExitCodeAndSummaryLineAndKeepsEarlierRows)
      },
      {}, 0, {}, true},
     {"result file a folder",
-     [](const Tree& t) { shell("rm '" + t.bloodResults() + "' && mkdir '" + t.bloodResults() + "'"); }, {}, 4,
+     [](const Tree& t) {
+       ASSERT_TRUE(fs::remove(t.bloodResults()));
+       ASSERT_TRUE(fs::create_directory(t.bloodResults()));
+     },
+     {}, 4,
      {"Stereo_SD_d_blood: results NOT written to @blood: it is a directory\n",
       "5 of 5 data set(s) validated, 0 skipped, a result file was not written (exit code 4)\n"},
      false},
     {"result file a symbolic link out of the tree",
      [outside](const Tree& t) {
-       shell("mv '" + t.bloodResults() + "' '" + outside + "' && ln -s '" + outside + "' '" + t.bloodResults() + "'");
+       fs::rename(t.bloodResults(), outside);
+       fs::create_symlink(outside, t.bloodResults());
      },
      {}, 4, {"Stereo_SD_d_blood: results NOT written to @blood: it is a symbolic link\n"}, false,
      [outside](const Tree&, const std::string& earlier) { EXPECT_EQ(sbtest::readFile(outside), earlier); }},
     {"saved surface a planted symbolic link",
      [outsideStl](const Tree& t) {
        sbtest::writeFile(outsideStl, "keep me");
-       shell("ln -s '" + outsideStl + "' '" + t.blood() + "/blood_02/blood_02_SURFACE.stl'");
+       fs::create_symlink(outsideStl, t.blood() + "/blood_02/blood_02_SURFACE.stl");
      },
      {"--save-surfaces"}, 3,
      {"Stereo_SD_d_blood/blood_02: the surface ", "blood_02_SURFACE.stl is not saved: it is a symbolic link\n",
@@ -209,8 +236,8 @@ TEST_F(RunnerFixture, BadInputGivesItsExitCodeAndSummaryLineAndKeepsEarlierRows)
      }},
     {"data-set folder a symbolic link out of the tree",
      [this](const Tree& t) {
-       shell("mv '" + t.blood() + "/blood_03' '" + root + "/elsewhere' && ln -s '" + root + "/elsewhere' '" +
-           t.blood() + "/blood_03'");
+       fs::rename(t.blood() + "/blood_03", root + "/elsewhere");
+       fs::create_directory_symlink(root + "/elsewhere", t.blood() + "/blood_03");
      },
      {"--save-surfaces"}, 3, {"blood_03_SURFACE.stl is not saved: its folder is a symbolic link to "}, true,
      [this](const Tree&, const std::string&) { EXPECT_FALSE(sbtest::exists(root + "/elsewhere/blood_03_SURFACE.stl")); }},
@@ -241,7 +268,7 @@ TEST_F(RunnerFixture, BadInputGivesItsExitCodeAndSummaryLineAndKeepsEarlierRows)
      [](const Tree& t) { sbtest::writeFile(t.ct(2, "_CT_cut_coverage.mps"), "<point_set_file><point"); }, {}, 0,
      {"Stereo_SD_d_blood/blood_02: coverage 0: the coverage points "}, true},
     {"mask missing",
-     [](const Tree& t) { shell("rm '" + t.blood() + "/blood_02/blood_02_MASK_eval.png'"); }, {}, 3,
+     [](const Tree& t) { ASSERT_TRUE(fs::remove(t.blood() + "/blood_02/blood_02_MASK_eval.png")); }, {}, 3,
      {"Stereo_SD_d_blood/blood_02: skipped: the mask ", "blood_02_MASK_eval.png cannot be loaded (No such file or "
                                                        "directory)\n"},
      true},
