@@ -6,7 +6,6 @@
 ///   InputPreparation.h  voxel values -> vessel systems; small components, cavities
 ///   DistanceMap.h       exact Euclidean distance map, anisotropic voxels
 ///   ForestAnalysis.h    segmentation -> forest of vessel trees (analyzeForest)
-///   LargeVolumes.h      volume memory on huge pages
 ///   SpurPruner.h        removal of short terminal branches
 ///   Cycles.h            cyclic ids kept true after cleaning
 ///   Forest.h            the forest, its per-tree facts, reading and writing
@@ -19,7 +18,6 @@
 #include "analysis/ForestAnalysis.h"
 #include "analysis/Grid.h"
 #include "analysis/InputPreparation.h"
-#include "analysis/LargeVolumes.h"
 #include "analysis/SpurPruner.h"
 
 #endif

@@ -9,16 +9,17 @@
 #include "UserError.h"
 
 #include <Ramulus/Ramulus.h>
-#include <Ramulus/analysis/LargeVolumes.h>
 
 #include <CommandLine.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -162,10 +163,7 @@ template <typename T>
 void AnalyzeCommand::selectSystems(const Options& options, const T* voxels, std::size_t count,
                                    std::vector<std::uint8_t>& systemIndex, std::vector<std::size_t>& perSystem)
 {
-  // On huge pages: the thinning works in this volume (one system) and jumps
-  // between its slices.
-  if (systemIndex.size() != count)
-    systemIndex = an::largeVolume<std::uint8_t>(count);
+  systemIndex.resize(count);
   try
   {
     an::selectSystems(voxels, count, selectionOf(options), systemIndex.data(), perSystem);
@@ -326,15 +324,64 @@ void AnalyzeCommand::writeOutputs(Result& result, const std::vector<unsigned cha
   result.swcFile = FileSystem::join(dir, "tree.swc");
   result.graphMlFile = FileSystem::join(dir, "tree.graphml");
   result.skeletonFile = FileSystem::join(dir, "skeleton" + skeletonExtension);
-  FlatTreeWriters::writeVtp(result.tree, outputs.stage(result.vtpFile));
-  FlatTreeWriters::writeCsv(result.tree, outputs.stage(result.csvFile));
-  FlatTreeWriters::writeSwc(result.tree, outputs.stage(result.swcFile), source);
-  FlatTreeWriters::writeGraphMl(result.tree, outputs.stage(result.graphMlFile));
-  ImageFile::write(outputs.stage(result.skeletonFile), result.geometry, skeleton.data());
+  const std::string vtp = outputs.stage(result.vtpFile), csv = outputs.stage(result.csvFile),
+                    swc = outputs.stage(result.swcFile), graphMl = outputs.stage(result.graphMlFile),
+                    image = outputs.stage(result.skeletonFile);
   // The text forest staged last: it is the set's key, so a tree file is
   // only there with everything that belongs to it.
-  TreeFile::writeGeometry(result.geometry, outputs.stage(TreeFile::geometryPath(result.treeFile)));
-  TreeFile::writeForest(result.trees, outputs.stage(result.treeFile));
+  const std::string geometryFile = outputs.stage(TreeFile::geometryPath(result.treeFile)),
+                    treeFile = outputs.stage(result.treeFile);
+  auto writeText = [&](bool beforeImage) {
+    if (beforeImage)
+    {
+      FlatTreeWriters::writeVtp(result.tree, vtp);
+      FlatTreeWriters::writeCsv(result.tree, csv);
+      FlatTreeWriters::writeSwc(result.tree, swc, source);
+      FlatTreeWriters::writeGraphMl(result.tree, graphMl);
+    }
+    else
+    {
+      TreeFile::writeGeometry(result.geometry, geometryFile);
+      TreeFile::writeForest(result.trees, treeFile);
+    }
+  };
+  auto writeImage = [&] { ImageFile::write(image, result.geometry, skeleton.data()); };
+  // The skeleton image compresses on its own threads while this one writes
+  // the text files.
+  std::exception_ptr imageError;
+  bool failed = false;
+  {
+    std::thread imageWriter([&] {
+      try
+      {
+        writeImage();
+      }
+      catch (...)
+      {
+        imageError = std::current_exception();
+      }
+    });
+    try
+    {
+      writeText(true);
+      writeText(false);
+    }
+    catch (...)
+    {
+      failed = true;
+    }
+    imageWriter.join();
+  }
+  if (!failed && !imageError)
+    return;
+  // A failure (a full disk, a size limit) is to name the file that the order
+  // of the files meets first, whatever the threads did: clear what was
+  // written and write the files one after the other, as the order says.
+  for (const std::string& path : {vtp, csv, swc, graphMl, image, geometryFile, treeFile})
+    std::remove(path.c_str());
+  writeText(true);
+  writeImage();
+  writeText(false);
 }
 
 void AnalyzeCommand::printSummary(const Result& r, std::ostream& out)

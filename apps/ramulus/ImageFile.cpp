@@ -6,7 +6,6 @@
 #include "OutputSet.h"
 #include "UserError.h"
 
-#include <Ramulus/analysis/LargeVolumes.h>
 #include <Ramulus/model/Point3D.h>
 
 #include <itkImage.h>
@@ -362,10 +361,7 @@ int VoxelBuffer::bytesOf(Type type)
 VoxelBuffer::VoxelBuffer(Type type, std::size_t count, bool zeroed) : m_type(type), m_count(count)
 {
   const std::size_t bytes = count * static_cast<std::size_t>(bytesOf(type));
-  m_bytes.reset(new unsigned char[bytes]);
-  ramulus::analysis::adviseHugePages(m_bytes.get(), bytes); // before the first write
-  if (zeroed)
-    std::memset(m_bytes.get(), 0, bytes);
+  m_bytes.reset(zeroed ? new unsigned char[bytes]() : new unsigned char[bytes]);
 }
 
 std::string ImageFile::extension(const std::string& path)
@@ -456,8 +452,7 @@ bool ImageFile::readUInt8Into(const std::string& path, ImageGeometry& geometry, 
   if (!NiftiFile::readable(header) || static_cast<std::size_t>(header.voxelCount()) != n ||
       typeOfNifti(header.niftiDatatype) != VoxelBuffer::Type::UInt8)
     return false;
-  if (voxels.size() != n)
-    voxels = ramulus::analysis::largeVolume<std::uint8_t>(n);
+  voxels.resize(n);
   NiftiFile::read(path, header, voxels.data());
   return true;
 }

@@ -84,7 +84,7 @@ public:
   }
 
   // Reads an image stored as unsigned 8-bit voxels straight into `voxels`
-  // (resized to the voxel count, on huge pages) and answers true; answers
+  // (resized to the voxel count) and answers true; answers
   // false, having read no voxels, for any other stored type. Spares 8-bit
   // masks a second volume when the caller converts them in place.
   static bool readUInt8Into(const std::string& path, ImageGeometry& geometry, std::vector<std::uint8_t>& voxels);

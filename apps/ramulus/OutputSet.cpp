@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -32,6 +33,13 @@ std::map<std::string, std::string>& names()
 {
   static std::map<std::string, std::string> map;
   return map;
+}
+
+// The names are looked up from writer threads too (their error messages).
+std::mutex& namesMutex()
+{
+  static std::mutex mutex;
+  return mutex;
 }
 
 std::string folderOf(const std::string& path)
@@ -362,6 +370,7 @@ void OutputSet::commit()
 
 std::string OutputSet::displayName(const std::string& path)
 {
+  const std::lock_guard<std::mutex> lock(namesMutex());
   std::string name = path;
   for (int step = 0; step < 4; ++step)
   {
@@ -375,11 +384,13 @@ std::string OutputSet::displayName(const std::string& path)
 
 void OutputSet::registerName(const std::string& temporary, const std::string& finalPath)
 {
+  const std::lock_guard<std::mutex> lock(namesMutex());
   names()[temporary] = finalPath;
 }
 
 void OutputSet::forgetName(const std::string& temporary)
 {
+  const std::lock_guard<std::mutex> lock(namesMutex());
   names().erase(temporary);
 }
 

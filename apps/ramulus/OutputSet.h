@@ -27,7 +27,8 @@
 //
 // Errors are UserErrors of one line that name the final files. Not thread
 // safe: one OutputSet at a time per process (nested sets on the same folder
-// share the lock).
+// share the lock); files staged by one thread may be written by others (the
+// names they show in messages are looked up under a lock).
 class OutputSet
 {
 public:

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
@@ -28,6 +30,9 @@
 
 #include <vtkPolyData.h>
 
+#include <ExitCode.h>
+
+#include <algorithm>
 #include <iostream>
 
 namespace
@@ -59,91 +64,119 @@ QStringList DescribeNodes(WorkbenchWindow& window)
 }
 } // namespace
 
+namespace
+{
+// The workbench's options, each declared once: the parser and the usage text
+// both come from this list.
+QList<QCommandLineOption> Declared()
+{
+  return {
+    {"plugins", "load the plug-ins of DIR (default: the built plug-in's folder)", "DIR"},
+    {"list-views", "print the declared views and exit"},
+    {"open-view", "open the view of this name or id (default \"Surface Bench\")", "NAME"},
+    {"no-view", "open no view"},
+    {"reference", "put DIR into the view's reference folder line edit", "DIR"},
+    {"reconstruction", "put DIR into the view's reconstruction folder line edit", "DIR"},
+    {"rectified", "check \"Image coordinates are rectified?\""},
+    {"save-surfaces", "check \"Save reconstruction results as surfaces (*.stl)?\""},
+    {"run", "press \"Run Validation\" once the window is shown"},
+    {"show-nodes", "afterwards make every node of the data storage visible"},
+    {"screenshot", "afterwards save a picture of the window (PNG)", "FILE"},
+    {"report", "afterwards write the nodes, the progress and the log count", "FILE"},
+    {"quit-after-run", "quit afterwards; modal dialogs are closed, not waited for"},
+    {{"h", "help"}, "show this text"},
+  };
+}
+
+QString Dashed(const QString& name)
+{
+  return (name.size() == 1 ? "-" : "--") + name;
+}
+
+// The argument as given for an option name the parser did not know.
+QString AsGiven(const QStringList& arguments, const QString& name)
+{
+  for (const QString& argument : arguments)
+  {
+    QString bare = argument.section('=', 0, 0);
+    while (bare.startsWith('-'))
+      bare.remove(0, 1);
+    if (bare == name && argument.startsWith('-'))
+      return argument.section('=', 0, 0);
+  }
+  return Dashed(name);
+}
+// True for "--name" of an option that takes a value.
+bool TakesValue(const QString& argument)
+{
+  for (const QCommandLineOption& option : Declared())
+    if (!option.valueName().isEmpty() && option.names().contains(argument.mid(2)) && argument.startsWith("--"))
+      return true;
+  return false;
+}
+} // namespace
+
 bool ParseWorkbenchOptions(const QStringList& arguments, WorkbenchOptions* options, QString* error)
 {
-  for (int i = 0; i < arguments.size(); ++i)
+  QCommandLineParser parser;
+  parser.addOptions(Declared());
+  if (!parser.parse(QStringList{"workbench"} + arguments))
   {
-    const QString& flag = arguments.at(i);
-    auto value = [&](QString* target) {
-      if (i + 1 >= arguments.size())
-      {
-        *error = QString("%1 needs a value").arg(flag);
-        return false;
-      }
-      *target = arguments.at(++i);
-      return true;
-    };
-    if (flag == "--plugins")
-    {
-      if (!value(&options->pluginDir))
-        return false;
-    }
-    else if (flag == "--open-view")
-    {
-      if (!value(&options->openView))
-        return false;
-    }
-    else if (flag == "--reference")
-    {
-      if (!value(&options->reference))
-        return false;
-    }
-    else if (flag == "--reconstruction")
-    {
-      if (!value(&options->reconstruction))
-        return false;
-    }
-    else if (flag == "--screenshot")
-    {
-      if (!value(&options->screenshot))
-        return false;
-    }
-    else if (flag == "--report")
-    {
-      if (!value(&options->report))
-        return false;
-    }
-    else if (flag == "--no-view")
-      options->noView = true;
-    else if (flag == "--list-views")
-      options->listViews = true;
-    else if (flag == "--rectified")
-      options->rectified = true;
-    else if (flag == "--save-surfaces")
-      options->saveSurfaces = true;
-    else if (flag == "--run")
-      options->run = true;
-    else if (flag == "--show-nodes")
-      options->showNodes = true;
-    else if (flag == "--quit-after-run")
-      options->quitAfterRun = true;
-    else if (flag == "--help" || flag == "-h")
-      options->help = true;
+    if (!parser.unknownOptionNames().isEmpty())
+      *error = QString("unknown option %1").arg(AsGiven(arguments, parser.unknownOptionNames().first()));
+    else if (TakesValue(arguments.isEmpty() ? QString() : arguments.last()))
+      // The parser takes any next argument as the value: only the last can lack one.
+      *error = QString("%1 needs a value").arg(arguments.last());
     else
-    {
-      *error = QString("unknown option %1").arg(flag);
-      return false;
-    }
+      *error = parser.errorText();
+    return false;
   }
+  if (!parser.positionalArguments().isEmpty())
+  {
+    *error = QString("unexpected argument '%1'").arg(parser.positionalArguments().first());
+    return false;
+  }
+  auto text = [&](const char* name, QString* target) {
+    if (parser.isSet(name))
+      *target = parser.value(name);
+  };
+  text("plugins", &options->pluginDir);
+  text("open-view", &options->openView);
+  text("reference", &options->reference);
+  text("reconstruction", &options->reconstruction);
+  text("screenshot", &options->screenshot);
+  text("report", &options->report);
+  options->noView = parser.isSet("no-view");
+  options->listViews = parser.isSet("list-views");
+  options->rectified = parser.isSet("rectified");
+  options->saveSurfaces = parser.isSet("save-surfaces");
+  options->run = parser.isSet("run");
+  options->showNodes = parser.isSet("show-nodes");
+  options->quitAfterRun = parser.isSet("quit-after-run");
+  options->help = parser.isSet("help");
   return true;
 }
 
 QString WorkbenchUsage()
 {
-  return "usage: workbench [options]\n"
-         "  --plugins DIR          load the plug-ins of DIR (default: the built plug-in's folder)\n"
-         "  --list-views           print the declared views and exit\n"
-         "  --open-view NAME       open the view of this name or id (default \"Surface Bench\")\n"
-         "  --no-view              open no view\n"
-         "  --reference DIR        put DIR into the view's reference folder line edit\n"
-         "  --reconstruction DIR   put DIR into the view's reconstruction folder line edit\n"
-         "  --rectified            check \"Image coordinates are rectified?\"\n"
-         "  --save-surfaces        check \"Save reconstruction results as surfaces (*.stl)?\"\n"
-         "  --run                  press \"Run Validation\" once the window is shown\n"
-         "  --show-nodes           afterwards make every node of the data storage visible\n"
-         "  --screenshot FILE      afterwards save a picture of the window (PNG)\n"
-         "  --report FILE          afterwards write the nodes, the progress and the log count\n"
-         "  --quit-after-run       quit afterwards; modal dialogs are closed, not waited for\n";
+  QString usage = "usage: workbench [options]\n";
+  int column = 0;
+  QStringList labels;
+  const QList<QCommandLineOption> declared = Declared();
+  for (const QCommandLineOption& option : declared)
+  {
+    QStringList names;
+    for (const QString& name : option.names())
+      names << Dashed(name);
+    QString label = "  " + names.join(", ");
+    if (!option.valueName().isEmpty())
+      label += " " + option.valueName();
+    labels << label;
+    column = std::max(column, static_cast<int>(label.size()) + 2);
+  }
+  for (int i = 0; i < declared.size(); ++i)
+    usage += labels[i].leftJustified(column) + declared[i].description() + "\n";
+  return usage;
 }
 
 WorkbenchScript::WorkbenchScript(WorkbenchWindow& window, const WorkbenchOptions& options)
@@ -195,11 +228,11 @@ void WorkbenchScript::Finish()
 {
   if (!m_Options.screenshot.isEmpty() && !SaveScreenshot())
   {
-    Fail(QString("cannot write the screenshot %1").arg(m_Options.screenshot));
+    Fail(QString("cannot write the screenshot %1").arg(m_Options.screenshot), exitcode::OutputError);
   }
   if (!m_Options.report.isEmpty() && !WriteReport())
   {
-    Fail(QString("cannot write the report %1").arg(m_Options.report));
+    Fail(QString("cannot write the report %1").arg(m_Options.report), exitcode::OutputError);
   }
   if (m_Options.quitAfterRun)
   {
@@ -341,9 +374,12 @@ bool WorkbenchScript::WriteReport()
   return true;
 }
 
-void WorkbenchScript::Fail(const QString& reason)
+void WorkbenchScript::Fail(const QString& reason, int exitCode)
 {
   m_Failures << reason;
-  m_ExitCode = 1;
+  if (m_ExitCode == exitcode::Success)
+  {
+    m_ExitCode = exitCode;
+  }
   std::cerr << "workbench: " << reason.toLocal8Bit().constData() << std::endl;
 }

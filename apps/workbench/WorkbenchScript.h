@@ -35,10 +35,11 @@ struct WorkbenchOptions
   bool help = false;
 };
 
-/// Parses the command line (arguments after the program name). False with a
-/// reason for an unknown option or a missing value.
+/// Parses the command line (arguments after the program name) with
+/// QCommandLineParser. False with a reason for an unknown option, a missing
+/// value or an argument that is no option.
 bool ParseWorkbenchOptions(const QStringList& arguments, WorkbenchOptions* options, QString* error);
-/// The usage text.
+/// The usage text, made from the same option declarations.
 QString WorkbenchUsage();
 
 class WorkbenchScript : public QObject
@@ -50,7 +51,9 @@ public:
 
   /// Starts the script once the event loop runs.
   void Start();
-  /// 0 when every scripted step worked.
+  /// 0 when every scripted step worked, else the exit code of the first
+  /// failure (tools/cli/ExitCode.h): 4 a screenshot or report not written,
+  /// 5 a step that could not be done.
   int ExitCode() const { return m_ExitCode; }
 
 private slots:
@@ -64,7 +67,7 @@ private:
   bool PressRun();
   bool SaveScreenshot();
   bool WriteReport();
-  void Fail(const QString& reason);
+  void Fail(const QString& reason, int exitCode = 5);
 
   WorkbenchWindow& m_Window;
   WorkbenchOptions m_Options;

@@ -11,6 +11,8 @@
 
 #include <QVTKOpenGLNativeWidget.h>
 
+#include <ExitCode.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDockWidget>
@@ -55,12 +57,12 @@ int main(int argc, char** argv)
   if (!ParseWorkbenchOptions(arguments, &options, &error))
   {
     std::cerr << "workbench: " << error.toLocal8Bit().constData() << "\n" << WorkbenchUsage().toLocal8Bit().constData();
-    return 2;
+    return exitcode::UsageError;
   }
   if (options.help)
   {
     std::cout << WorkbenchUsage().toLocal8Bit().constData();
-    return 0;
+    return exitcode::Success;
   }
 
   if (options.listViews)
@@ -70,7 +72,7 @@ int main(int argc, char** argv)
     WorkbenchPluginFramework framework;
     if (!LoadPlugins(framework, options.pluginDir))
     {
-      return 1;
+      return exitcode::InputError;
     }
     for (const WorkbenchDeclaredView& view : framework.GetViews())
     {
@@ -86,7 +88,7 @@ int main(int argc, char** argv)
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
   {
     std::cerr << "workbench: no display (DISPLAY is not set); start it on a desktop or under xvfb-run" << std::endl;
-    return 1;
+    return exitcode::InputError;
   }
 #endif
 
@@ -113,7 +115,7 @@ int main(int argc, char** argv)
       std::cerr << "workbench: " << error.toLocal8Bit().constData() << std::endl;
       if (options.quitAfterRun)
       {
-        return 1;
+        return exitcode::InputError;
       }
     }
     auto* script = new WorkbenchScript(window, options);

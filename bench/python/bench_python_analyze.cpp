@@ -11,20 +11,36 @@
 #include "StageTimes.h"
 #include "VesselPhantom.h"
 
+#include <CommandLine.h>
+#include <ExitCode.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 int main(int argc, char** argv)
 {
-  if (argc != 3)
+  unsigned size = 0;
+  int repetitions = 0;
+  CLI::App app("Times the analysis ramulus.analyze runs, called from C++, on a phantom of SIZE^3 voxels.",
+               "bench_python_analyze");
+  cmdline::configure(app);
+  app.add_option("SIZE", size, "phantom extent in voxels per axis")->required()->check(cmdline::wholeNumber(8, 4096));
+  app.add_option("REPETITIONS", repetitions, "runs; the best time is printed")
+    ->required()
+    ->check(cmdline::wholeNumber(1, 1000));
+  try
   {
-    std::fprintf(stderr, "usage: bench_python_analyze SIZE REPETITIONS\n");
-    return 2;
+    if (!cmdline::parse(app, argc, argv, std::cout))
+      return exitcode::Success;
   }
-  const unsigned size = static_cast<unsigned>(std::atoi(argv[1]));
-  const int repetitions = std::atoi(argv[2]);
+  catch (const cmdline::Error& e)
+  {
+    std::cerr << "bench_python_analyze: " << e.what() << "\n";
+    return exitcode::UsageError;
+  }
   phantom::Parameters parameters; // the same as ramulus.phantom(size, 1)
   parameters.sizeX = parameters.sizeY = parameters.sizeZ = size;
   parameters.tissue = true;

@@ -128,8 +128,8 @@ for name, n in rows:
     print(f"| {name} | {n[0] if n else ''} | {n[1] if len(n) > 1 else ''} |")
 per = rss_kb * 1024 / voxels
 print()
-print(f"Peak memory {rss_kb/1024:.0f} MB, {per:.2f} B per voxel. The read stage holds the 8-bit voxels and the "
-      f"label index (2 B per voxel) where the float read held 5.")
+print(f"Peak memory {rss_kb/1024:.0f} MB, {per:.2f} B per voxel. The read stage holds the 8-bit voxels, read "
+      f"into the label index and selected there (1 B per voxel), where the float read held 5.")
 print()
 if sys.argv[3] != "512":
     print(f"Aims: analyze at 512^3 below 5 B per voxel of peak memory: not measured in this quick run "

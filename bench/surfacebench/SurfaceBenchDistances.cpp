@@ -27,6 +27,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <CommandLine.h>
+#include <ExitCode.h>
+
 #include <limits>
 #include <string>
 #include <thread>
@@ -47,22 +50,31 @@ int main(int argc, char** argv)
   std::string dir;
   long points = 200000;
   int cells = 317, repeats = 3;
-  for (int i = 1; i + 1 < argc; i += 2)
+  CLI::App app("Times the Surface Bench point-to-surface distances against a wavy reference mesh.",
+               "bench_surfacebench_distances");
+  cmdline::configure(app);
+  app.add_option("--dir", dir, "folder for the mesh and the clouds")->required()->type_name("DIR");
+  app.add_option("--points", points, "points in the cloud")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(3, 1000000000))
+    ->capture_default_str();
+  app.add_option("--cells", cells, "the mesh has 2 C^2 triangles")
+    ->type_name("C")
+    ->check(cmdline::wholeNumber(1, 100000))
+    ->capture_default_str();
+  app.add_option("--repeats", repeats, "runs; the best time counts")
+    ->type_name("R")
+    ->check(cmdline::wholeNumber(1, 1000))
+    ->capture_default_str();
+  try
   {
-    const std::string flag = argv[i], value = argv[i + 1];
-    if (flag == "--dir")
-      dir = value;
-    else if (flag == "--points")
-      points = std::stol(value);
-    else if (flag == "--cells")
-      cells = std::stoi(value);
-    else if (flag == "--repeats")
-      repeats = std::stoi(value);
+    if (!cmdline::parse(app, argc, argv, std::cout))
+      return exitcode::Success;
   }
-  if (dir.empty() || points < 3 || cells < 1 || repeats < 1)
+  catch (const cmdline::Error& e)
   {
-    std::cerr << "usage: bench_surfacebench_distances --dir DIR --points N --cells C [--repeats R]" << std::endl;
-    return 2;
+    std::cerr << "bench_surfacebench_distances: " << e.what() << std::endl;
+    return exitcode::UsageError;
   }
   const std::string stl = dir + "/mesh.stl", xyz = dir + "/cloud.xyz", plain = dir + "/cloud_xyz.txt";
   if (!sbdata::writeStlBinary(sbdata::wavyMesh(cells), stl))

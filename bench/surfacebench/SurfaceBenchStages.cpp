@@ -16,6 +16,9 @@
 
 #include <vtkPolyData.h>
 
+#include <CommandLine.h>
+#include <ExitCode.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -53,20 +56,23 @@ bool haveCloudCompare()
 
 int main(int argc, char** argv)
 {
-  bool quick = false, cloudCompare = true;
-  for (int i = 1; i < argc; ++i)
+  bool quick = false, noCloudCompare = false;
+  CLI::App app("Times the stages of the Surface Bench validation and compares the distances with CloudCompare's.",
+               "bench_surfacebench");
+  cmdline::configure(app);
+  app.add_flag("--quick", quick, "the smallest sizes only");
+  app.add_flag("--no-cloudcompare", noCloudCompare, "leave CloudCompare out");
+  try
   {
-    const std::string a = argv[i];
-    if (a == "--quick")
-      quick = true;
-    else if (a == "--no-cloudcompare")
-      cloudCompare = false;
-    else
-    {
-      std::cerr << "usage: bench_surfacebench [--quick] [--no-cloudcompare]" << std::endl;
-      return 2;
-    }
+    if (!cmdline::parse(app, argc, argv, std::cout))
+      return exitcode::Success;
   }
+  catch (const cmdline::Error& e)
+  {
+    std::cerr << "bench_surfacebench: " << e.what() << std::endl;
+    return exitcode::UsageError;
+  }
+  bool cloudCompare = !noCloudCompare;
   cloudCompare = cloudCompare && haveCloudCompare();
 
   std::string pattern = (std::filesystem::temp_directory_path() / "sbbench-XXXXXX").string();

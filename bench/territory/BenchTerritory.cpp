@@ -6,9 +6,8 @@
 // plus one pass over the volume that reads the tissue and writes both
 // result volumes (the memory-bound limit of any territory computation).
 //
-// usage: bench_territory [--sizes 128,256,384,512] [--samples 1000,10000,100000]
-//                        [--threads N] [--repeat R] [--no-peer] [--peer-queries N]
-//                        [--per-voxel] [--seed S]
+// Options: bench_territory --help (sizes, sample counts, threads, repeats,
+// the peer, the seed).
 //
 // Times are the best of R runs (default 3) of a fresh classifier each
 // (sampling, kd-tree build, all voxels, result volumes). The peer answers
@@ -24,6 +23,9 @@
 #include "model/ArVesselTree.h"
 #include "territory/KDTreeNextVesselEstimator.h"
 #include "territory/SuppliedTissueClassifier.h"
+
+#include <CommandLine.h>
+#include <ExitCode.h>
 
 #include <algorithm>
 
@@ -46,13 +48,11 @@
 namespace
 {
 
-std::vector<unsigned> parseList(const char* text)
+std::vector<unsigned> parseList(const std::string& text)
 {
   std::vector<unsigned> values;
-  std::stringstream in(text);
-  std::string item;
-  while (std::getline(in, item, ','))
-    values.push_back(static_cast<unsigned>(std::stoul(item)));
+  for (long long value : cmdline::toWholeNumbers(text))
+    values.push_back(static_cast<unsigned>(value));
   return values;
 }
 
@@ -332,31 +332,52 @@ int main(int argc, char** argv)
   unsigned long peerQueries = 0; // all
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   int repeat = 3;
-  for (int i = 1; i < argc; ++i)
+  std::string sizeList, sampleList;
+  bool noPeer = false;
+  CLI::App app("Times the territory computation on phantom trees against scipy's cKDTree (one worker).",
+               "bench_territory");
+  cmdline::configure(app);
+  app.add_option("--sizes", sizeList, "tissue extents in voxels per axis")
+    ->type_name("N,N,...")
+    ->check(cmdline::wholeNumbers())
+    ->default_str("128,256,384,512");
+  app.add_option("--samples", sampleList, "centre-line sample counts")
+    ->type_name("N,N,...")
+    ->check(cmdline::wholeNumbers())
+    ->default_str("1000,10000,100000");
+  app.add_option("--threads", threads, "worker threads")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(1, 4096))
+    ->default_str("all cores");
+  app.add_option("--repeat", repeat, "runs; the best time counts")
+    ->type_name("R")
+    ->check(cmdline::wholeNumber(1, 1000))
+    ->capture_default_str();
+  app.add_flag("--no-peer", noPeer, "leave cKDTree out");
+  app.add_option("--peer-queries", peerQueries, "queries the peer answers (0: all)")
+    ->type_name("N")
+    ->check(cmdline::wholeNumber(0, 1000000000000LL))
+    ->capture_default_str();
+  app.add_flag("--per-voxel", perVoxel, "also time one query per voxel");
+  app.add_option("--seed", seed, "phantom seed")
+    ->type_name("S")
+    ->check(cmdline::wholeNumber(0, 4294967295LL))
+    ->capture_default_str();
+  try
   {
-    if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc)
-      sizes = parseList(argv[++i]);
-    else if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc)
-      sampleCounts = parseList(argv[++i]);
-    else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
-      threads = std::max(1ul, std::stoul(argv[++i]));
-    else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
-      repeat = std::max(1, std::stoi(argv[++i]));
-    else if (std::strcmp(argv[i], "--no-peer") == 0)
-      peer = false;
-    else if (std::strcmp(argv[i], "--per-voxel") == 0)
-      perVoxel = true;
-    else if (std::strcmp(argv[i], "--peer-queries") == 0 && i + 1 < argc)
-      peerQueries = std::stoul(argv[++i]);
-    else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
-      seed = std::stoul(argv[++i]);
-    else
-    {
-      std::cerr << "usage: bench_territory [--sizes 128,256,384,512] [--samples 1000,10000,100000] [--threads N] "
-                   "[--repeat R] [--no-peer] [--peer-queries N] [--per-voxel] [--seed S]\n";
-      return 2;
-    }
+    if (!cmdline::parse(app, argc, argv, std::cout))
+      return exitcode::Success;
   }
+  catch (const cmdline::Error& e)
+  {
+    std::cerr << "bench_territory: " << e.what() << "\n";
+    return exitcode::UsageError;
+  }
+  peer = !noPeer;
+  if (!sizeList.empty())
+    sizes = parseList(sizeList);
+  if (!sampleList.empty())
+    sampleCounts = parseList(sampleList);
 
   std::string dirTemplate = (std::filesystem::temp_directory_path() / "bench_territory.XXXXXX").string();
   const char* dir = peer ? mkdtemp(dirTemplate.data()) : nullptr;

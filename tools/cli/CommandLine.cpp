@@ -129,11 +129,9 @@ std::string optionLines(const std::vector<const CLI::Option*>& options, std::siz
     const std::string name = "  " + optionLabel(*option);
     const std::string help = describe(*option);
     out += name;
-    if (help.empty())
-      ;
-    else if (name.size() + 2 <= column)
+    if (!help.empty() && name.size() + 2 <= column)
       out += std::string(column - name.size(), ' ') + wrapped(help, column, column);
-    else
+    else if (!help.empty())
       out += "\n" + std::string(column, ' ') + wrapped(help, column, column);
     out += "\n";
   }
@@ -308,7 +306,7 @@ std::string HelpFormatter::make_help(const CLI::App* app, std::string name, CLI:
         members.push_back(option);
     out += "\n";
     if (group != defaultGroup)
-      out += group + ":\n";
+      out += wrapped(group + ":", 0, 0) + "\n";
     out += optionLines(members, column);
   }
   if (!app->get_footer().empty())

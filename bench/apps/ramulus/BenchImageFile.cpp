@@ -18,6 +18,9 @@
 #include <itkImageFileReader.h>
 #include <itkImageFileWriter.h>
 
+#include <CommandLine.h>
+#include <ExitCode.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -91,14 +94,24 @@ bool weReadTheSame(const std::string& path, const std::vector<std::uint8_t>& vox
 
 int main(int argc, char** argv)
 {
-  if (argc != 4)
+  std::string work;
+  unsigned size = 0;
+  int repeats = 0;
+  CLI::App app("Times the tool's image reading and writing against the ITK reader and writer.", "bench_imagefile");
+  cmdline::configure(app);
+  app.add_option("WORK_DIR", work, "folder for the images")->required();
+  app.add_option("SIZE", size, "phantom extent in voxels per axis")->required()->check(cmdline::wholeNumber(8, 4096));
+  app.add_option("REPEATS", repeats, "runs; the best time counts")->required()->check(cmdline::wholeNumber(1, 1000));
+  try
   {
-    std::cerr << "usage: bench_imagefile WORK_DIR SIZE REPEATS\n";
-    return 2;
+    if (!cmdline::parse(app, argc, argv, std::cout))
+      return exitcode::Success;
   }
-  const std::string work = argv[1];
-  const unsigned size = static_cast<unsigned>(std::atoi(argv[2]));
-  const int repeats = std::max(1, std::atoi(argv[3]));
+  catch (const cmdline::Error& e)
+  {
+    std::cerr << "bench_imagefile: " << e.what() << "\n";
+    return exitcode::UsageError;
+  }
   phantom::Parameters parameters;
   parameters.sizeX = parameters.sizeY = parameters.sizeZ = size;
   parameters.seed = 1;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 namespace
 {
@@ -298,6 +299,9 @@ TEST(RamulusHelp, EveryCommandExplainsItselfAndExitsZero)
     EXPECT_EQ(run.exitCode, 0) << command;
     EXPECT_EQ(run.out.rfind(std::string("usage: ramulus ") + command, 0), 0u) << run.out;
     EXPECT_EQ(run.out.find("Run 'ramulus COMMAND --help'"), std::string::npos) << "the overview's text in " << command;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_LE(line.size(), 100u) << command << ": " << line;
   }
   // Each option's line comes from its declaration: value name, check, default.
   const ToolRun territories = runRamulus({"territories", "--help"});

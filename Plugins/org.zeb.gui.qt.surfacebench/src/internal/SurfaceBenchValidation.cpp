@@ -208,23 +208,24 @@ std::vector<std::size_t> mortonOrder(const Coordinates& points)
   return order;
 }
 
-// True when the (x, y) projections do not all lie on one line. Such input
-// has no triangulation, and vtkDelaunay2D fails on it (reporting errors and
-// leaking its working memory), so it is not handed over.
-bool spansAnArea(const Coordinates& points)
+// True when the (x, y) projections of the points, taken in the given order,
+// do not all lie on one line. Such input has no triangulation, and
+// vtkDelaunay2D fails on it (reporting errors and leaking its working
+// memory), so it is not handed over.
+bool spansAnArea(const Coordinates& points, const std::vector<std::size_t>& order)
 {
-  if (points.size() < 3)
+  if (order.size() < 3)
     return false;
-  const std::array<double, 3>& a = points[0];
+  const std::array<double, 3>& a = points[order[0]];
   std::size_t i = 1;
-  while (i < points.size() && points[i][0] == a[0] && points[i][1] == a[1])
+  while (i < order.size() && points[order[i]][0] == a[0] && points[order[i]][1] == a[1])
     ++i;
-  if (i == points.size())
+  if (i == order.size())
     return false;
-  const std::array<double, 3>& b = points[i];
-  for (std::size_t k = i + 1; k < points.size(); ++k)
+  const std::array<double, 3>& b = points[order[i]];
+  for (std::size_t k = i + 1; k < order.size(); ++k)
   {
-    const std::array<double, 3>& c = points[k];
+    const std::array<double, 3>& c = points[order[k]];
     if ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) != 0)
       return true;
   }
@@ -356,19 +357,16 @@ std::vector<double> squaredDistancesToSurface(const zorv::Surface* surface, cons
 
 zorv::Surface::Pointer triangulateReconstruction(const zorv::PointSet* points)
 {
-  const Coordinates unordered = coordinatesOf(points);
-  Coordinates ordered;
-  ordered.reserve(unordered.size());
-  for (std::size_t i : mortonOrder(unordered))
-    ordered.push_back(unordered[i]);
+  const Coordinates coordinates = coordinatesOf(points);
+  const std::vector<std::size_t> order = mortonOrder(coordinates);
   vtkNew<vtkPoints> vtkpoints;
   vtkpoints->SetDataTypeToDouble();
-  for (const std::array<double, 3>& p : ordered)
-    vtkpoints->InsertNextPoint(p.data());
+  for (std::size_t i : order)
+    vtkpoints->InsertNextPoint(coordinates[i].data());
   vtkNew<vtkPolyData> cloud;
   cloud->SetPoints(vtkpoints);
   vtkSmartPointer<vtkPolyData> triangles = vtkSmartPointer<vtkPolyData>::New();
-  if (spansAnArea(ordered))
+  if (spansAnArea(coordinates, order))
   {
     vtkNew<vtkDelaunay2D> delaunay;
     delaunay->SetInputData(cloud);

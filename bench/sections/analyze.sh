@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Report section: `ramulus analyze` at 512^3, the whole process and its
+# stages. The phantom's segmentation as the tool writes it (many gzip members,
+# read on all cores) and the same voxels as one gzip member (as ITK, nibabel
+# and gzip write it, read serially); process wall time measured from outside
+# (best and median of the runs), stage times from the tool's --times, peak
+# memory from the kernel (wait4). Both inputs must give byte-identical outputs.
+# usage: analyze.sh BUILD_DIR OUT_MD QUICK(0|1)
+set -uo pipefail
+build=$(cd "$1" && pwd) out=$2 quick=${3:-0}
+tool="$build/apps/ramulus/ramulus"
+python=/usr/bin/python3
+size=512 repeats=5
+[ "$quick" = 1 ] && size=256 repeats=2
+work=$(mktemp -d "${TMPDIR:-/tmp}/ramulus-analyze.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+{
+  echo "## \`ramulus analyze\`: time and memory at ${size}^3"
+  echo
+  echo "\`ramulus analyze vessels.nii.gz --out DIR --quiet --times\` on the ${size}^3 phantom (\`ramulus phantom --size $size\`,"
+  echo "8-bit), $repeats runs per input, in turns: the file as the tool writes it (independent 4 MB blocks, one"
+  echo "gzip member each) and the same voxels recompressed as one gzip member, as other programs write it. The"
+  echo "process's wall time is measured from outside; stage times are the tool's own (best run per stage);"
+  echo "peak memory is the largest resident set of the process (the tool's per-stage peaks and the kernel's). Load at start: $(cut -d' ' -f1-3 /proc/loadavg)."
+  echo
+} > "$out"
+
+if [ ! -x "$tool" ] || [ ! -x "$python" ]; then
+  echo "ramulus or $python: not available." >> "$out"
+  exit 0
+fi
+if ! "$tool" phantom --size "$size" --out "$work/phantom" --quiet 2> "$work/phantom.err"; then
+  echo "ramulus phantom failed: $(head -1 "$work/phantom.err")" >> "$out"
+  exit 0
+fi
+mkdir -p "$work/one"
+gzip -dc "$work/phantom/vessels.nii.gz" | gzip -6 > "$work/one/vessels.nii.gz"
+
+"$python" - "$tool" "$work" "$size" "$repeats" >> "$out" <<'PY'
+import filecmp, os, statistics, subprocess, sys, time
+
+tool, work, size, repeats = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+inputs = [("written by the tool (many members)", f"{work}/phantom/vessels.nii.gz", "many"),
+          ("one gzip member", f"{work}/one/vessels.nii.gz", "one")]
+
+def run(path, folder):
+    """Wall seconds, peak RSS in KB and the --times table of one analyze run."""
+    start = time.perf_counter()
+    # Run in the input's folder with the same name: the files that name
+    # their source then match between the inputs.
+    process = subprocess.Popen([tool, "analyze", os.path.basename(path), "--out", folder, "--quiet", "--times"],
+                               cwd=os.path.dirname(path), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    output, errors = process.communicate()
+    seconds = time.perf_counter() - start
+    if process.returncode != 0:
+        raise RuntimeError(errors.strip().splitlines()[0] if errors.strip() else "failed")
+    stages = {}
+    for line in output.splitlines()[1:]:
+        words = line.split()
+        numbers = []
+        while words and words[-1].replace(".", "", 1).isdigit() and len(numbers) < 2:
+            numbers.insert(0, float(words.pop()))
+        if words and numbers:
+            stages[" ".join(words)] = numbers
+    return seconds, stages
+
+def peak_kb(path, folder):
+    """The process's peak resident memory in KB. The tool resets the kernel's
+    high-water mark as each stage starts (for its per-stage peaks), so the
+    peak is the largest of its stage peaks and of what wait4 reports."""
+    process = subprocess.Popen([tool, "analyze", os.path.basename(path), "--out", folder, "--quiet", "--times"],
+                               cwd=os.path.dirname(path), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    output = process.stdout.read()
+    _, _, usage = os.wait4(process.pid, 0)
+    stage_mb = [float(line.split()[-1]) for line in output.splitlines()[1:] if len(line.split()) >= 3]
+    return max([usage.ru_maxrss] + [mb * 1024 for mb in stage_mb])
+
+results = {key: {"seconds": [], "stages": {}} for _, _, key in inputs}
+try:
+    for r in range(repeats):
+        for _, path, key in inputs:
+            seconds, stages = run(path, f"{work}/out-{key}")
+            results[key]["seconds"].append(seconds)
+            for name, numbers in stages.items():
+                results[key]["stages"].setdefault(name, []).append(numbers)
+    peaks = {key: peak_kb(path, f"{work}/peak-{key}") for _, path, key in inputs}
+except (OSError, RuntimeError) as e:
+    print(f"ramulus analyze failed: {e}")
+    sys.exit(0)
+
+same = all(filecmp.cmp(f"{work}/out-many/{f}", f"{work}/out-one/{f}", shallow=False)
+           for f in sorted(os.listdir(f"{work}/out-many")))
+voxels = size ** 3
+names = list(results["many"]["stages"])
+print("| input | process wall s (best) | median | " + " | ".join(names) + " | peak RSS MB | B per voxel |")
+print("|---|---:|---:|" + "---:|" * len(names) + "---:|---:|")
+for label, _, key in inputs:
+    res = results[key]
+    cells = []
+    for name in names:
+        values = [n[0] for n in res["stages"].get(name, [])]
+        cells.append(f"{min(values):.3f}" if values else "")
+    print(f"| {label} | {min(res['seconds']):.2f} | {statistics.median(res['seconds']):.2f} | " + " | ".join(cells)
+          + f" | {peaks[key] / 1024:.0f} | {peaks[key] * 1024 / voxels:.2f} |")
+print()
+print(f"Outputs of both inputs byte-identical: {'yes' if same else '**no**'}. Load at the end: "
+      f"{' '.join(open('/proc/loadavg').read().split()[:3])}.")
+print()
+best = min(results["many"]["seconds"])
+per = peaks["many"] * 1024 / voxels
+if size != 512:
+    print(f"Aims: analyze at 512^3 below 3.5 s and 5 B per voxel: not measured in this quick run "
+          f"({best:.2f} s, {per:.2f} B per voxel at {size}^3).")
+else:
+    time_ok = "met" if best < 3.5 else "**not met**"
+    memory_ok = "met" if per < 5 else "**not met**"
+    print(f"Aims: analyze at 512^3 below 3.5 s: {time_ok} ({best:.2f} s, best of {repeats}); below 5 B per voxel "
+          f"of peak memory: {memory_ok} ({per:.2f} B per voxel).")
+PY
