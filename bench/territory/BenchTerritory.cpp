@@ -26,7 +26,6 @@
 #include "territory/SuppliedTissueClassifier.h"
 
 #include <CommandLine.h>
-#include <ExitCode.h>
 
 #include <algorithm>
 
@@ -364,16 +363,9 @@ int main(int argc, char** argv)
     ->type_name("S")
     ->check(cmdline::wholeNumber(0, 4294967295LL))
     ->capture_default_str();
-  try
-  {
-    if (!cmdline::parse(app, argc, argv, std::cout))
-      return exitcode::Success;
-  }
-  catch (const cmdline::Error& e)
-  {
-    std::cerr << "bench_territory: " << e.what() << "\n";
-    return exitcode::UsageError;
-  }
+  int exitCode = 0;
+  if (!cmdline::parse(app, argc, argv, exitCode))
+    return exitCode;
   peer = !noPeer;
   if (!sizeList.empty())
     sizes = parseList(sizeList);
