@@ -1,9 +1,12 @@
 #include "CommandLine.h"
 
+#include "ExitCode.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <sstream>
 
 namespace cmdline
@@ -336,6 +339,21 @@ bool parse(CLI::App& app, int argc, const char* const* argv, std::ostream& out)
   catch (const CLI::ParseError& error)
   {
     throw translate(app, error);
+  }
+}
+
+bool parse(CLI::App& app, int argc, const char* const* argv, int& exitCode)
+{
+  try
+  {
+    exitCode = exitcode::Success;
+    return parse(app, argc, argv, std::cout);
+  }
+  catch (const Error& e)
+  {
+    std::cerr << app.get_name() << ": " << e.what() << std::endl;
+    exitCode = exitcode::UsageError;
+    return false;
   }
 }
 
