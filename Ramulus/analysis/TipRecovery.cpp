@@ -38,6 +38,7 @@ const double UnitsPerVoxel = 10.0;
 struct Neighbourhood
 {
   std::array<long, 26> dx, dy, dz;
+  std::array<std::ptrdiff_t, 26> step; // index offset
   std::array<std::uint16_t, 26> weight;
   std::uint16_t largest = 0;
 };
@@ -63,6 +64,7 @@ public:
           n.dx[k] = x;
           n.dy[k] = y;
           n.dz[k] = z;
+          n.step[k] = (std::ptrdiff_t(box.size[1]) * z + y) * std::ptrdiff_t(box.size[0]) + x;
           n.weight[k] = static_cast<std::uint16_t>(std::max(1.0, std::round(length / unit)));
           n.largest = std::max(n.largest, n.weight[k]);
           ++k;
@@ -75,6 +77,17 @@ public:
   {
     const long x = long(i % box.size[0]), y = long((i / box.size[0]) % box.size[1]),
                z = long(i / (box.size[0] * box.size[1]));
+    if (x > 0 && y > 0 && z > 0 && x + 1 < long(box.size[0]) && y + 1 < long(box.size[1]) &&
+        z + 1 < long(box.size[2]))
+    {
+      for (int k = 0; k < 26; ++k) // inside: no bounds to check
+      {
+        const std::size_t j = std::size_t(std::ptrdiff_t(i) + n.step[k]);
+        if (bits[j])
+          f(j, n.weight[k]);
+      }
+      return;
+    }
     for (int k = 0; k < 26; ++k)
     {
       const long a = x + n.dx[k], b = y + n.dy[k], c = z + n.dz[k];
@@ -355,10 +368,14 @@ std::vector<TipPath> recoverTips(const Grid& box, const std::vector<bool>& bits,
   std::priority_queue<std::pair<double, std::size_t>> tips;
   std::vector<std::size_t> way;
   const double smallestReach = margin;
+  const float surface2 = float(box.spacing[0] * box.spacing[0] + box.spacing[1] * box.spacing[1] +
+                               box.spacing[2] * box.spacing[2]);
   for (std::size_t v = 0; v < bits.size(); ++v)
   {
+    // A farthest voxel lies on the vessel's surface: within a voxel diagonal
+    // of the background.
     if (!bits[v] || r.g[v] == Unreached || r.g[v] == 0 || double(r.g[v]) * r.unit <= smallestReach ||
-        !r.isPeak(v))
+        distance2[v] > surface2 || !r.isPeak(v))
       continue;
     const double reach = r.reach(v, way);
     if (reach > r.margin(way.back(), margin))

@@ -1,5 +1,7 @@
 #include "skeleton/BorderVoxelHashMap.h"
 
+#include "skeleton/OrderedSeek.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -22,29 +24,7 @@ BorderVoxelHashMap::OrderedLookup::OrderedLookup(const BorderVoxelHashMap& map) 
 std::size_t BorderVoxelHashMap::OrderedLookup::at(short x, short y, short z)
 {
   const std::uint64_t wanted = orderKey(packKey(x, y, z));
-  // A few steps one by one (the usual distance), then doubling steps and a
-  // binary search.
-  for (int k = 0; k < 8 && position < size && orderAt(position) < wanted; ++k)
-    ++position;
-  if (position < size && orderAt(position) < wanted)
-  {
-    std::size_t below = position, step = 8;
-    while (below + step < size && orderAt(below + step) < wanted)
-    {
-      below += step;
-      step *= 2;
-    }
-    std::size_t above = std::min(below + step, size); // the first not below lies in (below, above]
-    while (above - below > 1)
-    {
-      const std::size_t middle = below + (above - below) / 2;
-      if (orderAt(middle) < wanted)
-        below = middle;
-      else
-        above = middle;
-    }
-    position = above;
-  }
+  position = seekOrdered([this](std::size_t i) { return orderAt(i); }, size, position, wanted);
   // An erased entry may stand before a live one of the same voxel.
   while (position < size && orderAt(position) == wanted)
   {

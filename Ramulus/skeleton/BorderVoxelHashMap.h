@@ -96,7 +96,8 @@ public:
       const std::size_t i = at(x, y, z);
       return i == kNoEntry ? nullptr : entries[i].point;
     }
-    /// As operator(), the entry's position (see forEachPosition) or kNoEntry.
+    /// As operator(), the entry's position among the map's entries (in
+    /// iteration order, erased ones counted) or kNoEntry.
     std::size_t at(short x, short y, short z);
 
   private:
@@ -164,12 +165,6 @@ public:
   /// points ahead (they are scattered in memory, the entries are not).
   template <class F> void forEachPoint(F f) const
   {
-    forEachPosition([&f](std::size_t, DistancePoint3D* p) { f(p); });
-  }
-  /// Calls f(position, point) for every entry in iteration order; positions
-  /// are below positionCount() and stay while the map is not changed.
-  template <class F> void forEachPosition(F f) const
-  {
     if (!ordered)
       sortEntries();
     constexpr std::size_t kAhead = 16;
@@ -179,15 +174,8 @@ public:
       if (i + kAhead < n && entries[i + kAhead].point != nullptr)
         __builtin_prefetch(entries[i + kAhead].point);
       if (entries[i].point != nullptr)
-        f(i, entries[i].point);
+        f(entries[i].point);
     }
-  }
-  /// One more than the highest position (after sorting, if needed).
-  std::size_t positionCount() const
-  {
-    if (!ordered)
-      sortEntries();
-    return entries.size();
   }
   /// insert of every point of the list, one after the other (the same
   /// entries); on an empty map it sorts the list once instead of growing and

@@ -1,24 +1,30 @@
 #ifndef RAMULUS_SKELETON_OBJECTBRICKS_H
 #define RAMULUS_SKELETON_OBJECTBRICKS_H
 
-// A one-bit-per-voxel copy of where a byte volume is not 0, kept by
-// 4 x 4 x 4 brick (internal to the thinning's ordered deletion). The
-// deletion visits its voxels in an order that jumps about the volume; read
-// from the bytes, each 3 x 3 x 3 block costs nine rows of cache lines, read
-// from the bricks mostly one to four words that lie close together, and the
-// bricks of a whole border layer fit in the processor caches.
+// Per-voxel bits of the thinning's ordered deletion, kept by 4 x 4 x 4 brick
+// (internal to OrderedBorderVoxelListProcessor):
+// - a one-bit copy of where the byte volume is not 0. The deletion visits its
+//   voxels in an order that jumps about the volume; read from the bytes, each
+//   3 x 3 x 3 block costs nine rows of cache lines, read from the bricks
+//   mostly one to four words that lie close together, and the bricks of a
+//   whole border layer fit in the processor caches;
+// - the processor's settled bits ("found not simple, neighbourhood unchanged
+//   since"), beside the copy, so that the settled test, the copy and the
+//   clearing after a deletion touch the same cache lines.
 //
 // Layout: brick (bx, by, bz) holds the voxels 4 bx - 4 .. 4 bx - 1 in x (and
 // so for y and z): one padding brick before the volume and at least one after
 // it along each axis, so that the block around any voxel of the volume lies in
-// bricks that exist (the padding holds background). Bit (x & 3) + 4 (y & 3) +
-// 16 (z & 3) of a brick's word is the voxel's.
+// bricks that exist (the padding holds background, and is never settled). Bit
+// (x & 3) + 4 (y & 3) + 16 (z & 3) of a brick's words is the voxel's. A brick
+// is 32 bytes, two to a cache line.
 //
-// Validity: a brick holds the volume's values as of its last load. Loads are
-// stamped with the current round (begin); ensure(x, y, z) loads the bricks of
-// the block around a voxel that were not loaded in this round, and clear
-// keeps a loaded brick true when the owner sets a voxel to 0. Between rounds
-// the volume may change in any way: the next round loads again.
+// Validity of the copy: a brick holds the volume's values as of its last
+// load. Loads are stamped with the current round (begin); ensure(x, y, z)
+// loads the bricks of the block around a voxel that were not loaded in this
+// round, and clear keeps a loaded brick true when the owner sets a voxel to 0.
+// Between rounds the volume may change in any way: the next round loads
+// again. The settled bits stay until unsettled or forgotten.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,38 +38,49 @@
 class ObjectBricks
 {
 public:
-  /// Sizes the bricks for a volume of nx x ny x nz bytes at `data` (row
-  /// stride nx, plane stride nx ny) and starts a new round: no brick counts as
-  /// loaded. The storage is kept while the sizes stay.
+  /// Sizes the bricks for a volume of nx x ny x nz voxels (nothing loaded,
+  /// nothing settled) unless they have these sizes already. False when the
+  /// memory is not there.
+  bool reserve(int nx, int ny, int nz)
+  {
+    if (nx == sizeX && ny == sizeY && nz == sizeZ && bricks != nullptr)
+      return true;
+    sizeX = nx;
+    sizeY = ny;
+    sizeZ = nz;
+    bricksX = (nx + 11) / 4;
+    bricksXY = std::ptrdiff_t(bricksX) * ((ny + 11) / 4);
+    count = std::size_t(bricksXY) * std::size_t((nz + 11) / 4);
+    // Zero pages are mapped lazily: only the bricks near object voxels cost.
+    // One spare brick aligns them to the cache lines.
+    storage.reset(static_cast<Brick*>(std::calloc(count + 2, sizeof(Brick))));
+    round = 0;
+    anySettled = false;
+    if (!storage)
+    {
+      sizeX = sizeY = sizeZ = -1;
+      bricks = nullptr;
+      return false;
+    }
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage.get());
+    bricks = reinterpret_cast<Brick*>((at + 63) & ~std::uintptr_t(63));
+    return true;
+  }
+
+  /// reserve, then a new round of the copy of the volume at `data` (row
+  /// stride nx, plane stride nx ny): no brick counts as loaded.
   bool begin(const unsigned char* data, int nx, int ny, int nz)
   {
-    if (nx != sizeX || ny != sizeY || nz != sizeZ || !bits)
-    {
-      sizeX = nx;
-      sizeY = ny;
-      sizeZ = nz;
-      bricksX = (nx + 11) / 4;
-      bricksXY = std::ptrdiff_t(bricksX) * ((ny + 11) / 4);
-      const std::size_t count = std::size_t(bricksXY) * std::size_t((nz + 11) / 4);
-      // Zero pages are mapped lazily: only the bricks near object voxels cost.
-      bits.reset(static_cast<std::uint64_t*>(std::calloc(count, sizeof(std::uint64_t))));
-      stamps.reset(static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t))));
-      round = 0;
-      if (!bits || !stamps)
-      {
-        bits.reset();
-        stamps.reset();
-        sizeX = sizeY = sizeZ = -1;
-        return false;
-      }
-    }
+    if (!reserve(nx, ny, nz))
+      return false;
     volume = data;
     row = nx;
     plane = std::ptrdiff_t(nx) * ny;
     if (++round == 0)
     {
       // After 2^32 - 1 rounds the stamps start again from a clean slate.
-      std::memset(stamps.get(), 0, std::size_t(bricksXY) * std::size_t((nz + 11) / 4) * sizeof(std::uint32_t));
+      for (std::size_t i = 0; i < count; ++i)
+        bricks[i].stamp = 0;
       round = 1;
     }
     return true;
@@ -77,14 +94,14 @@ public:
     for (const std::ptrdiff_t dz : {std::ptrdiff_t(0), bricksXY})
       for (const std::ptrdiff_t dy : {std::ptrdiff_t(0), std::ptrdiff_t(bricksX)})
         for (const std::ptrdiff_t dx : {std::ptrdiff_t(0), std::ptrdiff_t(1)})
-          if (stamps[b + dz + dy + dx] != round)
+          if (bricks[b + dz + dy + dx].stamp != round)
             load(b + dz + dy + dx);
   }
 
-  /// Asks the memory system for the words mask(x, y, z) reads.
+  /// Asks the memory system for the bricks mask(x, y, z) reads.
   void prefetch(int x, int y, int z) const
   {
-    const std::uint64_t* w = bits.get() + blockBase(x, y, z);
+    const Brick* w = bricks + blockBase(x, y, z);
     __builtin_prefetch(w);
     __builtin_prefetch(w + bricksX);
     __builtin_prefetch(w + bricksXY);
@@ -95,7 +112,7 @@ public:
   /// of TopologyBits.h (centre cleared), from bricks ensured in this round.
   std::uint32_t mask(int x, int y, int z) const
   {
-    const std::uint64_t* w = bits.get() + blockBase(x, y, z);
+    const Brick* w = bricks + blockBase(x, y, z);
     // Along x: bits s .. s + 2 of each row's four (s the block's first x
     // within its brick), the part past the brick from the next one.
     const unsigned s = unsigned(x + 3) & 3u;
@@ -105,9 +122,10 @@ public:
       static const std::uint64_t highMask[4] = {0, 0, 0x4444444444444444ull, 0x6666666666666666ull};
       return ((low >> s) & lowMask[s]) | ((high << (4 - s)) & highMask[s]);
     };
-    const std::uint64_t c00 = alongX(w[0], w[1]), c01 = alongX(w[bricksX], w[bricksX + 1]);
-    const std::uint64_t c10 = alongX(w[bricksXY], w[bricksXY + 1]),
-                        c11 = alongX(w[bricksXY + bricksX], w[bricksXY + bricksX + 1]);
+    const std::ptrdiff_t bx = bricksX, bxy = bricksXY;
+    const std::uint64_t c00 = alongX(w[0].objects, w[1].objects), c01 = alongX(w[bx].objects, w[bx + 1].objects);
+    const std::uint64_t c10 = alongX(w[bxy].objects, w[bxy + 1].objects),
+                        c11 = alongX(w[bxy + bx].objects, w[bxy + bx + 1].objects);
     // Along y: rows t .. t + 2 of each plane's four.
     const unsigned t = unsigned(y + 3) & 3u;
     const auto alongY = [t](std::uint64_t low, std::uint64_t high) {
@@ -133,12 +151,74 @@ public:
   }
 
   /// The owner set the loaded voxel (x, y, z) to 0.
-  void clear(int x, int y, int z)
+  void clear(int x, int y, int z) { bricks[brickOf(x, y, z)].objects &= ~bitOf(x, y, z); }
+
+  ///@{
+  /// The settled bit of a voxel of the volume (after reserve).
+  bool isSettled(int x, int y, int z) const { return (bricks[brickOf(x, y, z)].settled & bitOf(x, y, z)) != 0; }
+  void settle(int x, int y, int z)
   {
-    bits[brickOf(x, y, z)] &= ~(std::uint64_t(1) << (unsigned(x & 3) | (unsigned(y & 3) << 2) | (unsigned(z & 3) << 4)));
+    bricks[brickOf(x, y, z)].settled |= bitOf(x, y, z);
+    anySettled = true;
+  }
+  ///@}
+  /// Asks the memory system for the brick of (x, y, z).
+  void prefetchBrick(int x, int y, int z) const { __builtin_prefetch(bricks + brickOf(x, y, z)); }
+
+  /// Clears the settled bits of the 3 x 3 x 3 box around (x, y, z), any
+  /// voxel (nothing before reserve).
+  void unsettle(int x, int y, int z)
+  {
+    if (bricks == nullptr || x < -1 || y < -1 || z < -1 || x > sizeX || y > sizeY || z > sizeZ)
+      return;
+    // The box lies within the bricks (padding included). Along each axis the
+    // three positions lie in one brick or in two, by the position within the
+    // brick: (brick step, bits of the brick) for each part.
+    struct Part
+    {
+      int count;
+      int step[2];
+      unsigned bits[2];
+    };
+    static const Part parts[4] = {
+        {2, {-1, 0}, {0x8u, 0x3u}}, {1, {0, 0}, {0x7u, 0u}}, {1, {0, 0}, {0xEu, 0u}}, {2, {0, 1}, {0xCu, 0x1u}}};
+    const std::ptrdiff_t base = brickOf(x, y, z);
+    const Part &px = parts[x & 3], &py = parts[y & 3], &pz = parts[z & 3];
+    for (int k = 0; k < pz.count; ++k)
+    {
+      const std::uint64_t zs = spread(pz.bits[k], 16);
+      for (int j = 0; j < py.count; ++j)
+      {
+        const std::uint64_t yz = spread(py.bits[j], 4) * zs;
+        const std::ptrdiff_t rowBase = base + pz.step[k] * bricksXY + py.step[j] * bricksX;
+        for (int i = 0; i < px.count; ++i)
+          bricks[rowBase + px.step[i]].settled &= ~(std::uint64_t(px.bits[i]) * yz);
+      }
+    }
+  }
+
+  /// Clears every settled bit (reading the untouched bricks maps no memory).
+  void forgetSettled()
+  {
+    if (!anySettled)
+      return;
+    anySettled = false;
+    for (std::size_t i = 0; i < count; ++i)
+      if (bricks[i].settled != 0)
+        bricks[i].settled = 0;
   }
 
 private:
+  struct Brick
+  {
+    std::uint64_t objects; // the copy of the volume
+    std::uint64_t settled; // the owner's settled bits
+    std::uint32_t stamp;   // the round of the last load
+    std::uint32_t spare;
+    std::uint64_t spare2;
+  };
+  static_assert(sizeof(Brick) == 32, "two bricks to a cache line");
+
   struct FreeDeleter
   {
     void operator()(void* p) const { std::free(p); }
@@ -147,6 +227,16 @@ private:
   std::ptrdiff_t brickOf(int x, int y, int z) const
   {
     return std::ptrdiff_t((z + 4) >> 2) * bricksXY + std::ptrdiff_t((y + 4) >> 2) * bricksX + ((x + 4) >> 2);
+  }
+  static std::uint64_t bitOf(int x, int y, int z)
+  {
+    return std::uint64_t(1) << (unsigned(x & 3) | (unsigned(y & 3) << 2) | (unsigned(z & 3) << 4));
+  }
+  // Four bits b to bits 0, stride, 2 stride, 3 stride.
+  static std::uint64_t spread(unsigned b, int stride)
+  {
+    return std::uint64_t(b & 1u) | (std::uint64_t((b >> 1) & 1u) << stride) |
+           (std::uint64_t((b >> 2) & 1u) << (2 * stride)) | (std::uint64_t((b >> 3) & 1u) << (3 * stride));
   }
   // The brick of (x - 1, y - 1, z - 1): the block's bricks are it and the
   // next one along each axis.
@@ -170,7 +260,7 @@ private:
 
   void load(std::ptrdiff_t brick)
   {
-    stamps[brick] = round;
+    bricks[brick].stamp = round;
     const int bz = int(brick / bricksXY), by = int((brick % bricksXY) / bricksX), bx = int(brick % bricksX);
     const int x0 = 4 * bx - 4, y0 = 4 * by - 4, z0 = 4 * bz - 4;
     std::uint64_t word = 0;
@@ -181,10 +271,10 @@ private:
       {
         // Four rows (y0 .. y0 + 3) of plane z0 + k: sixteen bits.
         const unsigned char* p = base + k * plane;
+#if defined(__SSE2__)
         std::uint32_t r[4];
         for (int j = 0; j < 4; ++j)
           std::memcpy(&r[j], p + j * row, 4);
-#if defined(__SSE2__)
         const __m128i v = _mm_setr_epi32(int(r[0]), int(r[1]), int(r[2]), int(r[3]));
         const std::uint32_t zero = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
         word |= std::uint64_t(~zero & 0xFFFFu) << (16 * k);
@@ -203,17 +293,19 @@ private:
             volume[std::ptrdiff_t(z) * plane + std::ptrdiff_t(y) * row + x] != 0)
           word |= std::uint64_t(1) << k;
       }
-    bits[brick] = word;
+    bricks[brick].objects = word;
   }
 
-  std::unique_ptr<std::uint64_t[], FreeDeleter> bits;
-  std::unique_ptr<std::uint32_t[], FreeDeleter> stamps;
+  std::unique_ptr<Brick[], FreeDeleter> storage;
+  Brick* bricks = nullptr; // storage, aligned to 64 bytes
+  std::size_t count = 0;
   const unsigned char* volume = nullptr;
   std::ptrdiff_t row = 0, plane = 0;
   int sizeX = -1, sizeY = -1, sizeZ = -1;
   int bricksX = 0;
   std::ptrdiff_t bricksXY = 0;
   std::uint32_t round = 0;
+  bool anySettled = false; // settle was called since the last forgetSettled
 };
 
 #endif

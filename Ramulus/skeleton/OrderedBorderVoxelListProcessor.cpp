@@ -31,41 +31,6 @@ std::size_t voxelCount(const VolumeAccessor<unsigned char>* v)
 
 } // namespace
 
-// The settled bits are kept by 4 x 4 x 4 brick, one 64-bit word a brick
-// (bricks x fastest, then y, then z; bit (x & 3) + 4 (y & 3) + 16 (z & 3)):
-// the 27 bits around a voxel lie in at most eight words, and the voxels that
-// the lists visit one after the other share their words.
-std::size_t OrderedBorderVoxelListProcessor::settledWords() const
-{
-  return std::size_t((volume->getSizeX() + 3) / 4) * ((volume->getSizeY() + 3) / 4) * ((volume->getSizeZ() + 3) / 4);
-}
-
-inline std::size_t OrderedBorderVoxelListProcessor::brickWord(int x, int y, int z) const
-{
-  const std::size_t bx = std::size_t((volume->getSizeX() + 3) / 4), by = std::size_t((volume->getSizeY() + 3) / 4);
-  return (std::size_t(z >> 2) * by + std::size_t(y >> 2)) * bx + std::size_t(x >> 2);
-}
-
-// Four bits spread to the 4-bit groups of a brick word (bit k to bit 4 k:
-// the y rows) and to its 16-bit groups (bit k to bit 16 k: the z planes).
-constexpr std::uint64_t spreadBits(unsigned b, int stride)
-{
-  return (b & 1u ? 1ull : 0ull) | (b & 2u ? 1ull << stride : 0ull) | (b & 4u ? 1ull << (2 * stride) : 0ull) |
-         (b & 8u ? 1ull << (3 * stride) : 0ull);
-}
-constexpr std::uint64_t kSpread4[16] = {
-    spreadBits(0, 4),  spreadBits(1, 4),  spreadBits(2, 4),  spreadBits(3, 4), spreadBits(4, 4),  spreadBits(5, 4),
-    spreadBits(6, 4),  spreadBits(7, 4),  spreadBits(8, 4),  spreadBits(9, 4), spreadBits(10, 4), spreadBits(11, 4),
-    spreadBits(12, 4), spreadBits(13, 4), spreadBits(14, 4), spreadBits(15, 4)};
-constexpr std::uint64_t kSpread16[16] = {
-    spreadBits(0, 16),  spreadBits(1, 16),  spreadBits(2, 16),  spreadBits(3, 16), spreadBits(4, 16),  spreadBits(5, 16),
-    spreadBits(6, 16),  spreadBits(7, 16),  spreadBits(8, 16),  spreadBits(9, 16), spreadBits(10, 16), spreadBits(11, 16),
-    spreadBits(12, 16), spreadBits(13, 16), spreadBits(14, 16), spreadBits(15, 16)};
-
-inline unsigned brickBit(int x, int y, int z) { return unsigned(x & 3) | (unsigned(y & 3) << 2) | (unsigned(z & 3) << 4); }
-
-void OrderedBorderVoxelListProcessor::FreeDeleter::operator()(std::uint64_t* p) const { std::free(p); }
-
 OrderedBorderVoxelListProcessor::OrderedBorderVoxelListProcessor(VolumeAccessor<unsigned char>* volume_,
                                                                  VolumeAccessor<float>* distanceField_,
                                                                  bool manyNeighboursFirst_)
@@ -93,75 +58,11 @@ void OrderedBorderVoxelListProcessor::setSimplePointEvaluator(SimplePointEvaluat
   forgetEvaluations();
 }
 
-void OrderedBorderVoxelListProcessor::forgetEvaluations()
-{
-  if (settled)
-    std::memset(settled.get(), 0, settledWords() * sizeof(std::uint64_t));
-}
+void OrderedBorderVoxelListProcessor::forgetEvaluations() { bricks.forgetSettled(); }
 
-void OrderedBorderVoxelListProcessor::voxelChanged(short x, short y, short z)
-{
-  if (!settled)
-    return;
-  const int sx = int(volume->getSizeX()), sy = int(volume->getSizeY()), sz = int(volume->getSizeZ());
-  if (x >= 1 && y >= 1 && z >= 1 && x + 1 < sx && y + 1 < sy && z + 1 < sz)
-  {
-    // Away from the faces. Along each axis the three positions lie in one
-    // brick or in two, by the position within the brick: (brick step, bits
-    // of the brick) for each part.
-    struct Part
-    {
-      int count;
-      int step[2];
-      unsigned bits[2];
-    };
-    static const Part parts[4] = {
-        {2, {-1, 0}, {0x8u, 0x3u}}, {1, {0, 0}, {0x7u, 0u}}, {1, {0, 0}, {0xEu, 0u}}, {2, {0, 1}, {0xCu, 0x1u}}};
-    const std::ptrdiff_t bx = (sx + 3) / 4, bxy = bx * std::ptrdiff_t((sy + 3) / 4);
-    std::uint64_t* word = settled.get() + brickWord(x, y, z);
-    const Part &px = parts[x & 3], &py = parts[y & 3], &pz = parts[z & 3];
-    for (int k = 0; k < pz.count; ++k)
-    {
-      const std::uint64_t zs = kSpread16[pz.bits[k]];
-      for (int j = 0; j < py.count; ++j)
-      {
-        const std::uint64_t yz = kSpread4[py.bits[j]] * zs;
-        std::uint64_t* row = word + pz.step[k] * bxy + py.step[j] * bx;
-        for (int i = 0; i < px.count; ++i)
-          row[px.step[i]] &= ~(std::uint64_t(px.bits[i]) * yz);
-      }
-    }
-    return;
-  }
-  // The box around (x, y, z) within the volume, brick by brick: in each
-  // brick the bits of an x range, repeated over the y range and the z range.
-  const int lo[3] = {std::max(int(x) - 1, 0), std::max(int(y) - 1, 0), std::max(int(z) - 1, 0)};
-  const int hi[3] = {std::min(int(x) + 1, int(volume->getSizeX()) - 1), std::min(int(y) + 1, int(volume->getSizeY()) - 1),
-                     std::min(int(z) + 1, int(volume->getSizeZ()) - 1)};
-  if (lo[0] > hi[0] || lo[1] > hi[1] || lo[2] > hi[2])
-    return;
-  // Bits lo..hi (0 to 3) of a four-bit group.
-  const auto span = [](int a, int b) { return ((2u << b) - 1u) & ~((1u << a) - 1u); };
-  std::uint64_t* bits = settled.get();
-  for (int bz = lo[2] >> 2; bz <= hi[2] >> 2; ++bz)
-  {
-    const unsigned zs = span(std::max(lo[2], bz * 4) - bz * 4, std::min(hi[2], bz * 4 + 3) - bz * 4);
-    // One bit at 16 k for every z offset k in the range.
-    const std::uint64_t zRepeat = (zs & 1u ? 1ull : 0) | (zs & 2u ? 1ull << 16 : 0) | (zs & 4u ? 1ull << 32 : 0) |
-                                  (zs & 8u ? 1ull << 48 : 0);
-    for (int by = lo[1] >> 2; by <= hi[1] >> 2; ++by)
-    {
-      const unsigned ys = span(std::max(lo[1], by * 4) - by * 4, std::min(hi[1], by * 4 + 3) - by * 4);
-      const std::uint64_t yRepeat = (ys & 1u ? 1u : 0) | (ys & 2u ? 1u << 4 : 0) | (ys & 4u ? 1u << 8 : 0) |
-                                    (ys & 8u ? 1u << 12 : 0);
-      for (int bx = lo[0] >> 2; bx <= hi[0] >> 2; ++bx)
-      {
-        const unsigned xs = span(std::max(lo[0], bx * 4) - bx * 4, std::min(hi[0], bx * 4 + 3) - bx * 4);
-        bits[brickWord(bx * 4, by * 4, bz * 4)] &= ~(std::uint64_t(xs) * yRepeat * zRepeat);
-      }
-    }
-  }
-}
+// The settled bits live beside the mask path's copy of the volume (see
+// ObjectBricks).
+void OrderedBorderVoxelListProcessor::voxelChanged(short x, short y, short z) { bricks.unsettle(x, y, z); }
 
 // The evaluator is exactly the default simple-point test: a
 // SelleSimplePointEvaluator itself (a subclass may override isSimple) with
@@ -180,25 +81,20 @@ bool OrderedBorderVoxelListProcessor::settledUsable()
 {
   if (!defaultSimpleTest() || volume->getPic() == nullptr || voxelCount(volume) == 0)
     return false;
-  if (!settled)
-  {
-    // Zero pages are mapped lazily: only the pages near object voxels cost.
-    settled.reset(static_cast<std::uint64_t*>(std::calloc(settledWords(), sizeof(std::uint64_t))));
-  }
-  return bool(settled);
+  return bricks.reserve(int(volume->getSizeX()), int(volume->getSizeY()), int(volume->getSizeZ()));
 }
 
 inline bool OrderedBorderVoxelListProcessor::isSettled(int x, int y, int z) const
 {
   std::size_t i;
-  return voxelIndex(volume, x, y, z, i) && ((settled[brickWord(x, y, z)] >> brickBit(x, y, z)) & 1u);
+  return voxelIndex(volume, x, y, z, i) && bricks.isSettled(x, y, z);
 }
 
 inline void OrderedBorderVoxelListProcessor::settle(int x, int y, int z)
 {
   std::size_t i;
   if (voxelIndex(volume, x, y, z, i))
-    settled[brickWord(x, y, z)] |= std::uint64_t(1) << brickBit(x, y, z);
+    bricks.settle(x, y, z);
 }
 
 int OrderedBorderVoxelListProcessor::orderingKey(const unsigned char* n)
@@ -291,7 +187,7 @@ inline void OrderedBorderVoxelListProcessor::prefetchBlock(int x, int y, int z, 
       for (std::ptrdiff_t dy : {-maskRow, std::ptrdiff_t(0), maskRow})
         __builtin_prefetch(maskData + centre + dz + dy - 1);
     if (useSettled)
-      __builtin_prefetch(settled.get() + brickWord(x, y, z));
+      bricks.prefetchBrick(x, y, z);
   }
 }
 

@@ -39,7 +39,9 @@
 // it. The answers are exactly those of testing every time. A caller that
 // removes or adds object voxels of the volume between calls must report them
 // with voxelChanged (or call forgetEvaluations); turning value 3 into 1 needs
-// no report. The bits (1/8 byte per voxel) are allocated at the first call.
+// no report. The bits are kept with the mask path's copy of the volume (ObjectBricks,
+// 1/2 byte per voxel of address space, touched only near object voxels),
+// allocated at the first call.
 //
 // Ownership: the border-type evaluator is owned (a new
 // SelleBorderTypeEvaluator after construction, deleted by the destructor).
@@ -83,17 +85,11 @@ protected:
   bool manyNeighboursFirst;
 
 private:
-  struct FreeDeleter
-  {
-    void operator()(std::uint64_t* p) const;
-  };
   bool defaultSimpleTest() const;
   bool settledUsable();
   void decide(DistancePoint3D* p, bool simple, DistancePoint3DList& bucket, std::size_t& w, std::int32_t& passDeleted,
               bool useSettled);
   bool rebuild(DistancePoint3DList* remaining, std::int32_t passDeleted);
-  std::size_t settledWords() const;
-  std::size_t brickWord(int x, int y, int z) const;
   DistancePoint3DList* processWithMasks(DistancePoint3DList* remaining, bool useSettled);
   // A candidate of the mask path: its record and a copy of its coordinates.
   struct MaskItem
@@ -107,11 +103,12 @@ private:
   void settle(int x, int y, int z);
 
   DistancePoint3DList kept; // K of the algorithm; empty between calls
-  ObjectBricks bricks;      // the object bits of the mask path, loaded anew in each call
+  // The settled bits (one per voxel, kept) and the object bits of the mask
+  // path (loaded anew in each call).
+  ObjectBricks bricks;
   // R, the buckets and K of the mask path; empty between calls.
   std::vector<MaskItem> maskItems, keptItems;
   std::unique_ptr<std::vector<MaskItem>[]> itemBuckets;
-  std::unique_ptr<std::uint64_t[], FreeDeleter> settled; // one bit per voxel, by 4 x 4 x 4 brick
   // The volume as processWithMasks reads it (set at each call).
   unsigned char* maskData = nullptr;
   std::ptrdiff_t maskRow = 0, maskPlane = 0;

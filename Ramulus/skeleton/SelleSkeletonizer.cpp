@@ -2,6 +2,7 @@
 
 #include "skeleton/CleaningSelleSkeletonizer.h"
 #include "skeleton/OrderedBorderVoxelListProcessor.h"
+#include "skeleton/OrderedSeek.h"
 
 #include <algorithm>
 
@@ -13,6 +14,15 @@
 
 namespace
 {
+
+constexpr std::size_t kNoEntry = ~std::size_t(0);
+
+// A voxel as z, y, x in 16 bits each: ascending numbers are ascending voxels.
+inline std::uint64_t voxelOrder(short x, short y, short z)
+{
+  return (std::uint64_t(std::uint16_t(z)) << 32) | (std::uint64_t(std::uint16_t(y)) << 16) |
+         std::uint64_t(std::uint16_t(x));
+}
 
 // Axis sequence (0 x, 1 y, 2 z) of each voxel-size order code, ascending.
 const int kAxisOrder[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
@@ -418,12 +428,12 @@ void SelleSkeletonizer::prefetchAhead(const DistancePoint3DList& list, std::size
 
 // getNextDistancePoint3D through one ordered lookup per face direction (in
 // its order x - 1, x + 1, y - 1, y + 1, z - 1, z + 1) and the vectors of
-// previousVectors: the voxels asked come in ascending order, so each
+// previousEntries: the voxels asked come in ascending order, so each
 // direction's neighbours do too. Outside the volume there is no record.
 // Answers whether there is a nearest one: its candidate in `best`, its
 // position in `position`.
-bool SelleSkeletonizer::nearestInPrevious(BorderVoxelHashMap::OrderedLookup* lookups, short x, short y, short z,
-                                          BorderVector& best, std::size_t& position) const
+bool SelleSkeletonizer::nearestInPrevious(PreviousCursor* cursors, short x, short y, short z, BorderVector& best,
+                                          std::size_t& position) const
 {
   const int limit[3] = {int(volume->getSizeX()), int(volume->getSizeY()), int(volume->getSizeZ())};
   std::size_t found[6];
@@ -431,17 +441,26 @@ bool SelleSkeletonizer::nearestInPrevious(BorderVoxelHashMap::OrderedLookup* loo
     const int axis = d / 2, n = axis == 0 ? nx : (axis == 1 ? ny : nz);
     if (n < 0 || n >= limit[axis])
       return false;
-    const std::size_t i = lookups[d].at(nx, ny, nz);
-    if (i == BorderVoxelHashMap::OrderedLookup::kNoEntry)
+    const std::size_t i = previousAt(cursors[d], nx, ny, nz);
+    if (i == kNoEntry)
       return false;
     found[d] = i;
-    candidateFrom(previousVectors[i], nx, ny, nz, x, y, z, c);
+    candidateFrom(previousEntries[i].vector, nx, ny, nz, x, y, z, c);
     return true;
   }, best);
   if (k < 0)
     return false;
   position = found[k];
   return true;
+}
+
+std::size_t SelleSkeletonizer::previousAt(PreviousCursor& cursor, short x, short y, short z) const
+{
+  const std::uint64_t wanted = voxelOrder(x, y, z);
+  const PreviousEntry* e = previousEntries.data();
+  const std::size_t n = previousEntries.size();
+  cursor.position = seekOrdered([e](std::size_t i) { return e[i].order; }, n, cursor.position, wanted);
+  return cursor.position < n && e[cursor.position].order == wanted ? cursor.position : kNoEntry;
 }
 
 // Calls f(nx, ny, nz) for every face neighbour of a currentBorder voxel that
@@ -540,17 +559,20 @@ void SelleSkeletonizer::computeNewBorder()
 }
 
 // The deferred voxels, for the ordered form of computeNewBorder: the vectors
-// of the previous border are copied in map order first (previousVectors), so
+// of the previous border are copied in map order first (previousEntries), so
 // that the choice of the nearest neighbour reads no record; a shortened
 // vector is written to the record and to its copy.
 void SelleSkeletonizer::shortenDeferredOrdered(DistancePoint3DList& next)
 {
-  previousVectors.resize(previousBorder->positionCount());
-  previousBorder->forEachPosition([this](std::size_t i, const DistancePoint3D* p) {
-    previousVectors[i] = BorderVector{p->getDistanceX(), p->getDistanceY(), p->getDistanceZ(), p->getSquaredDistance()};
+  previousEntries.clear();
+  previousEntries.reserve(previousBorder->size());
+  previousBorder->forEachPoint([this](const DistancePoint3D* p) {
+    previousEntries.push_back(PreviousEntry{
+        voxelOrder(p->x, p->y, p->z),
+        BorderVector{p->getDistanceX(), p->getDistanceY(), p->getDistanceZ(), p->getSquaredDistance()}});
   });
-  std::vector<BorderVoxelHashMap::OrderedLookup> lookups(7, BorderVoxelHashMap::OrderedLookup(*previousBorder));
-  BorderVoxelHashMap::OrderedLookup& self = lookups[6];
+  PreviousCursor cursors[7];
+  PreviousCursor& self = cursors[6];
   for (std::size_t r = 0; r < deferredBorder.size(); ++r)
   {
     if (r + 16 < deferredBorder.size())
@@ -558,14 +580,15 @@ void SelleSkeletonizer::shortenDeferredOrdered(DistancePoint3DList& next)
     DistancePoint3D* p = deferredBorder[r];
     BorderVector c;
     std::size_t q;
-    if (nearestInPrevious(lookups.data(), p->x, p->y, p->z, c, q) &&
-        p->getSquaredDistance() > previousVectors[q].squared && p->getSquaredDistance() > c.squared)
+    if (nearestInPrevious(cursors, p->x, p->y, p->z, c, q) &&
+        p->getSquaredDistance() > previousEntries[q].vector.squared && p->getSquaredDistance() > c.squared)
     {
       p->setDistanceXYZ(c.x, c.y, c.z);
       distanceField->setVoxel(p->x, p->y, p->z, p->getDistance());
-      const std::size_t i = self.at(p->x, p->y, p->z);
-      if (i != BorderVoxelHashMap::OrderedLookup::kNoEntry)
-        previousVectors[i] = BorderVector{p->getDistanceX(), p->getDistanceY(), p->getDistanceZ(), p->getSquaredDistance()};
+      const std::size_t i = previousAt(self, p->x, p->y, p->z);
+      if (i != kNoEntry)
+        previousEntries[i].vector =
+            BorderVector{p->getDistanceX(), p->getDistanceY(), p->getDistanceZ(), p->getSquaredDistance()};
     }
     next.push_back(p);
   }
@@ -584,18 +607,17 @@ void SelleSkeletonizer::addNewLayerOrdered(DistancePoint3DList& next)
   // changes only at the voxel set here, so the values read are current.
   forEachUnreachedNeighbour([this, &reached](short x, short y, short z) {
     volume->setVoxel(x, y, z, 1);
-    reached.push_back((std::uint64_t(std::uint16_t(z)) << 32) | (std::uint64_t(std::uint16_t(y)) << 16) |
-                      std::uint64_t(std::uint16_t(x)));
+    reached.push_back(voxelOrder(x, y, z));
   });
   std::sort(reached.begin(), reached.end());
-  std::vector<BorderVoxelHashMap::OrderedLookup> lookups(6, BorderVoxelHashMap::OrderedLookup(*previousBorder));
+  PreviousCursor cursors[6];
   for (const std::uint64_t key : reached)
   {
     const short x = short(key & 0xFFFFu), y = short((key >> 16) & 0xFFFFu), z = short(key >> 32);
     DistancePoint3D* record = records.create(x, y, z);
     BorderVector c;
     std::size_t position;
-    if (nearestInPrevious(lookups.data(), x, y, z, c, position))
+    if (nearestInPrevious(cursors, x, y, z, c, position))
       record->setDistanceXYZ(c.x, c.y, c.z);
     next.push_back(record);
     distanceField->setVoxel(x, y, z, record->getDistance());

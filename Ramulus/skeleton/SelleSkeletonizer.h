@@ -140,6 +140,18 @@ protected:
     float z;       ///< z component
     float squared; ///< squared length, as DistancePoint3D::squaredLength gives it
   };
+  /// A record of previousBorder for the ordered walks: its voxel as z, y, x
+  /// in 16 bits each (ascending numbers are ascending voxels) and its vector.
+  struct PreviousEntry
+  {
+    std::uint64_t order; ///< the voxel
+    BorderVector vector; ///< the record's vector
+  };
+  /// A forward walk over previousEntries (see nearestInPrevious).
+  struct PreviousCursor
+  {
+    std::size_t position = 0; ///< entries before it come before every voxel still to be asked
+  };
   /// candidate for a record at (qx, qy, qz) with the vector v, into c.
   void candidateFrom(const BorderVector& v, short qx, short qy, short qz, short x, short y, short z,
                      BorderVector& c) const;
@@ -149,7 +161,7 @@ protected:
   template <class F> void forEachUnreachedNeighbour(F f);
   /// getNextDistancePoint3D for voxels asked in ascending order, through one
   /// ordered lookup of previousBorder per face direction.
-  bool nearestInPrevious(BorderVoxelHashMap::OrderedLookup* lookups, short x, short y, short z, BorderVector& best,
+  bool nearestInPrevious(PreviousCursor* cursors, short x, short y, short z, BorderVector& best,
                          std::size_t& position) const;
   /// The deferred part of computeNewBorder when this class's own steps run.
   void shortenDeferredOrdered(DistancePoint3DList& next);
@@ -168,9 +180,12 @@ protected:
   DistancePoint3DList* skeletalVoxels; ///< the records kept by the last pass
   /// The published list of getSkeletalVoxels, null until requested.
   std::list<DistancePoint3D*>* skeletalVoxelList;
-  /// The vectors of previousBorder's records by map position, while
-  /// computeNewBorder runs in its ordered form.
-  std::vector<BorderVector> previousVectors;
+  /// The position of (x, y, z) in previousEntries or kNoEntry, asked in
+  /// ascending voxel order through `cursor`.
+  std::size_t previousAt(PreviousCursor& cursor, short x, short y, short z) const;
+  /// previousBorder's records in map order, while computeNewBorder runs in
+  /// its ordered form.
+  std::vector<PreviousEntry> previousEntries;
   /// Where the records are made (see RecordPool); declared last, so that it
   /// outlives every use in the destructor.
   RecordPool records;

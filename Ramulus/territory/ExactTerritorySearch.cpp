@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // This file must not contract a * b + c into a fused multiply-add: the
@@ -89,7 +90,8 @@ const char* ExactTerritorySearch::kernelName()
 }
 
 void ExactTerritorySearch::run(const Volume& volume, unsigned threads, const ProgressFunction& progress,
-                               std::vector<std::size_t>& unresolved) const
+                               std::vector<std::size_t>& unresolved,
+                               const FirstUnresolvedFunction& firstUnresolved) const
 {
   if (volume.sizeX == 0 || volume.sizeY == 0 || volume.sizeZ == 0)
     return;
@@ -99,6 +101,8 @@ void ExactTerritorySearch::run(const Volume& volume, unsigned threads, const Pro
     for (std::size_t i = 0; i < count; ++i)
       if (volume.tissue[i] != volume.background)
         unresolved.push_back(i);
+    if (!unresolved.empty() && firstUnresolved)
+      firstUnresolved();
     return;
   }
   tbb::task_arena arena(threads == 0 ? tbb::task_arena::automatic : static_cast<int>(threads));
@@ -106,12 +110,12 @@ void ExactTerritorySearch::run(const Volume& volume, unsigned threads, const Pro
 #ifdef RAMULUS_TERRITORY_AVX2
     if (wideKernel())
     {
-      wide::Search search(volume, m_samples, m_ids, progress);
+      wide::Search search(volume, m_samples, m_ids, progress, firstUnresolved);
       search.run(unresolved);
       return;
     }
 #endif
-    baseline::Search search(volume, m_samples, m_ids, progress);
+    baseline::Search search(volume, m_samples, m_ids, progress, firstUnresolved);
     search.run(unresolved);
   });
 }

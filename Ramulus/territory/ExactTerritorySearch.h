@@ -19,11 +19,12 @@
 //     sample is within U, so only the samples of the cells within sqrt(U) of
 //     the block whose smallest squared distance to the block is at most U
 //     are gathered.
-//   - Of those, a sample is dropped when one of a few pivots (the gathered
-//     samples with the least largest distances) is nearer to every point of
-//     the block: the points where s is at least as near as a pivot form a
-//     half-space that misses the block. That test keeps a generous margin
-//     for rounding, so it never drops a sample that a voxel could need.
+//   - Of those, a sample is dropped when one of a few pivots (gathered
+//     samples with small largest distances: per vector lane the two least)
+//     is nearer to every point of the block: the points where s is at
+//     least as near as a pivot form a half-space that misses the block.
+//     That test keeps a generous margin for rounding, so it never drops a
+//     sample that a voxel could need.
 //   - A block with many candidates is split into octants, each keeping the
 //     block's candidates that pass its own distance bound, down to 2^3
 //     voxels; then each tissue voxel compares all candidates of its box.
@@ -85,11 +86,16 @@ public:
   // any of the worker threads but never by two at once.
   using ProgressFunction = std::function<void(double)>;
 
+  // Called at most once, from any of the worker threads, when the first
+  // voxel is left to the per-voxel search: the caller may prepare that
+  // search meanwhile.
+  using FirstUnresolvedFunction = std::function<void()>;
+
   // Answers every tissue voxel it can and appends the linear indices of the
   // voxels left to the per-voxel search (four or more samples at exactly
   // the nearest distance) to `unresolved`, in no particular order.
   void run(const Volume& volume, unsigned threads, const ProgressFunction& progress,
-           std::vector<std::size_t>& unresolved) const;
+           std::vector<std::size_t>& unresolved, const FirstUnresolvedFunction& firstUnresolved = {}) const;
 
   // A tie count of four or more leaves a voxel to the per-voxel search.
   static const int kResolvedTies = 3;

@@ -13,8 +13,11 @@
 
 #include <climits>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -223,11 +226,51 @@ bool SuppliedTissueClassifier::computeWithExactSearch(const float* coordinateX, 
   volume.vesselIds = static_cast<unsigned short*>(vesselIDVolume->getPic()->data);
   volume.distances = calculateDistanceVolume ? static_cast<float*>(distanceVolume->getPic()->data) : nullptr;
 
+  // Voxels with four or more equally near samples go to the estimator.
+  // With a deferred list and more than one thread, its kd-tree is built on
+  // a thread of its own as soon as the first such voxel turns up, while the
+  // search goes on.
   std::vector<std::size_t> unresolved;
-  ExactTerritorySearch(*samples).run(volume, threads, progressFunction, unresolved);
+  std::thread builder;
+  std::exception_ptr buildFailure;
+  ExactTerritorySearch::FirstUnresolvedFunction startBuild;
+  if (deferredSamples != nullptr && threads != 1)
+    startBuild = [this, &builder, &buildFailure] {
+      try
+      {
+        builder = std::thread([this, &buildFailure] {
+          try
+          {
+            handOverDeferredSamples();
+          }
+          catch (...)
+          {
+            buildFailure = std::current_exception();
+          }
+        });
+      }
+      catch (const std::system_error&)
+      {
+        // No thread to spare: the tree is built after the search.
+      }
+    };
+  try
+  {
+    ExactTerritorySearch(*samples).run(volume, threads, progressFunction, unresolved, startBuild);
+  }
+  catch (...)
+  {
+    if (builder.joinable())
+      builder.join();
+    throw;
+  }
+  if (builder.joinable())
+    builder.join();
+  if (buildFailure)
+    std::rethrow_exception(buildFailure);
 
-  // Voxels with four or more equally near samples: the estimator decides
-  // which of them wins, one query each on this thread.
+  // One query each on this thread: the estimator decides which of the
+  // equally near samples wins.
   if (!unresolved.empty())
     handOverDeferredSamples();
   TissueElement element;

@@ -89,9 +89,12 @@ public:
       return false;
     }
     // -displayfd 1: the server writes its display number once it accepts
-    // connections.
+    // connections. -noreset: every picture opens and closes its own
+    // connection, and a server that resets when its last client leaves
+    // refuses the next picture's connection while it resets (VTK then
+    // aborts the run).
     m_Server.setProgram(program);
-    m_Server.setArguments({"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    m_Server.setArguments({"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
     m_Server.start();
     QByteArray output;
     if (m_Server.waitForStarted(5000))

@@ -4,7 +4,9 @@ result sample comes within tol(r) of (the complement of the tree-length
 detected of metrics.py), split by vessel radius class and by kind of loss:
 
   whole leaf     a leaf branch (no children) of which nothing is detected
-                 (removed as a spur, cleaned away, or never thinned)
+                 beyond its parent's tube (the first max(tol, parent radius)
+                 of it lies within reach of the parent's centre-line):
+                 removed as a spur, cleaned away, or never thinned
   whole inner    the same for a branch with children
   leaf tip       the undetected run that reaches a leaf branch's end
   junction       the undetected run that starts at a branch's start (at its
@@ -41,7 +43,7 @@ def breakdown(truth, graph, step=None):
     """{kind: [share per radius class]}, the TLD, and the counted length per
     radius class (share of the whole)."""
     step = step or 0.25 * float(truth.spacing.min())
-    tp, tr, tid, _, _, talong, _, tw = truth.samples(step)
+    tp, tr, tid, _, tprad, talong, _, tw = truth.samples(step)
     counted = ~truth.in_gaps(tp)
     tw = np.where(counted, tw, 0.0)
     tol = np.maximum(tr, truth.largest_voxel)
@@ -74,7 +76,9 @@ def breakdown(truth, graph, step=None):
             while j < len(sel) and miss[j]:
                 j += 1
             if j == len(sel) and leaf[b["id"]]:
-                label = 2
+                # Nothing found beyond the parent's tube: the whole leaf.
+                start = talong[sel[k]]
+                label = 0 if start <= max(tol[sel[k]], tprad[sel[k]]) + step else 2
             elif k == 0:
                 label = 3
             else:

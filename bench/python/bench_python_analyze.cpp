@@ -12,7 +12,6 @@
 #include "VesselPhantom.h"
 
 #include <CommandLine.h>
-#include <ExitCode.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,16 +30,9 @@ int main(int argc, char** argv)
   app.add_option("REPETITIONS", repetitions, "runs; the best time is printed")
     ->required()
     ->check(cmdline::wholeNumber(1, 1000));
-  try
-  {
-    if (!cmdline::parse(app, argc, argv, std::cout))
-      return exitcode::Success;
-  }
-  catch (const cmdline::Error& e)
-  {
-    std::cerr << "bench_python_analyze: " << e.what() << "\n";
-    return exitcode::UsageError;
-  }
+  int exitCode = 0;
+  if (!cmdline::parse(app, argc, argv, exitCode))
+    return exitCode;
   phantom::Parameters parameters; // the same as ramulus.phantom(size, 1)
   parameters.sizeX = parameters.sizeY = parameters.sizeZ = size;
   parameters.tissue = true;

@@ -43,7 +43,8 @@ lines = ["## Territories", "",
          "with all workers on the same samples and voxels (it answers a contiguous run of up to 1M tissue voxels; "
          "its time is scaled to all of them), and against one pass over the volume that reads the tissue and "
          "writes both results. Best of 2-3 runs; ratio = peer time / our time (above 1: we are faster). "
-         "Load average at start / end: %s / %s." % (load_start, load_end), "",
+         "Search kernel: %s. Load average at start / end: %s / %s."
+         % (rows[0].get("kernel", "?") if rows else "?", load_start, load_end), "",
          "| size | samples | tissue voxels | ours 1 thread s | cKDTree 1 worker s | ratio | ours %s threads s | "
          "cKDTree %s workers s | ratio | one pass s | ours / one pass | same bytes |"
          % (rows[0]["threads"] if rows else "N", rows[0]["workers"] if rows else "N"),

@@ -28,7 +28,6 @@
 #include <fstream>
 #include <iostream>
 #include <CommandLine.h>
-#include <ExitCode.h>
 
 #include <limits>
 #include <string>
@@ -66,16 +65,9 @@ int main(int argc, char** argv)
     ->type_name("R")
     ->check(cmdline::wholeNumber(1, 1000))
     ->capture_default_str();
-  try
-  {
-    if (!cmdline::parse(app, argc, argv, std::cout))
-      return exitcode::Success;
-  }
-  catch (const cmdline::Error& e)
-  {
-    std::cerr << "bench_surfacebench_distances: " << e.what() << std::endl;
-    return exitcode::UsageError;
-  }
+  int exitCode = 0;
+  if (!cmdline::parse(app, argc, argv, exitCode))
+    return exitCode;
   const std::string stl = dir + "/mesh.stl", xyz = dir + "/cloud.xyz", plain = dir + "/cloud_xyz.txt";
   if (!sbdata::writeStlBinary(sbdata::wavyMesh(cells), stl))
     return 1;

@@ -17,7 +17,6 @@
 #include <vtkPolyData.h>
 
 #include <CommandLine.h>
-#include <ExitCode.h>
 
 #include <chrono>
 #include <cmath>
@@ -62,16 +61,9 @@ int main(int argc, char** argv)
   cmdline::configure(app);
   app.add_flag("--quick", quick, "the smallest sizes only");
   app.add_flag("--no-cloudcompare", noCloudCompare, "leave CloudCompare out");
-  try
-  {
-    if (!cmdline::parse(app, argc, argv, std::cout))
-      return exitcode::Success;
-  }
-  catch (const cmdline::Error& e)
-  {
-    std::cerr << "bench_surfacebench: " << e.what() << std::endl;
-    return exitcode::UsageError;
-  }
+  int exitCode = 0;
+  if (!cmdline::parse(app, argc, argv, exitCode))
+    return exitCode;
   bool cloudCompare = !noCloudCompare;
   cloudCompare = cloudCompare && haveCloudCompare();
 

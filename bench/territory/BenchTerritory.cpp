@@ -21,11 +21,11 @@
 #include "support/PhantomImages.h"
 
 #include "model/ArVesselTree.h"
+#include "territory/ExactTerritorySearch.h"
 #include "territory/KDTreeNextVesselEstimator.h"
 #include "territory/SuppliedTissueClassifier.h"
 
 #include <CommandLine.h>
-#include <ExitCode.h>
 
 #include <algorithm>
 
@@ -363,16 +363,9 @@ int main(int argc, char** argv)
     ->type_name("S")
     ->check(cmdline::wholeNumber(0, 4294967295LL))
     ->capture_default_str();
-  try
-  {
-    if (!cmdline::parse(app, argc, argv, std::cout))
-      return exitcode::Success;
-  }
-  catch (const cmdline::Error& e)
-  {
-    std::cerr << "bench_territory: " << e.what() << "\n";
-    return exitcode::UsageError;
-  }
+  int exitCode = 0;
+  if (!cmdline::parse(app, argc, argv, exitCode))
+    return exitCode;
   peer = !noPeer;
   if (!sizeList.empty())
     sizes = parseList(sizeList);
@@ -385,8 +378,8 @@ int main(int argc, char** argv)
     peer = false;
 
   std::printf("bench_territory: computeSuppliedTissue on 1 and %u threads vs scipy cKDTree (k = 1) with 1 and all "
-              "workers; best of %d\n",
-              threads, repeat);
+              "workers; best of %d; search kernel %s\n",
+              threads, repeat, ExactTerritorySearch::kernelName());
   for (unsigned size : sizes)
   {
     phantom::Parameters parameters;
@@ -451,10 +444,10 @@ int main(int argc, char** argv)
       }
       std::printf("RESULT size=%u samples=%zu tissue=%zu threads=%u ours1_s=%.4f oursN_s=%.4f onepass_s=%.4f "
                   "ckd1_s=%.4f ckdN_s=%.4f workers=%d peer_voxels=%.0f max_diff=%.3g agree=%d pervoxel_s=%.3f "
-                  "pervoxel_agree=%d peak_mib=%.0f\n",
+                  "pervoxel_agree=%d peak_mib=%.0f kernel=%s\n",
                   size, samples, p.tissueVoxels, threads, one.seconds, all.seconds, passSeconds, ckd1, ckdAll,
                   figures.workers, figures.voxels, figures.maxDiff, threadsAgree ? 1 : 0, perVoxelSeconds,
-                  perVoxelAgrees, peakMiB);
+                  perVoxelAgrees, peakMiB, ExactTerritorySearch::kernelName());
       std::fflush(stdout);
     }
   }

@@ -161,3 +161,33 @@ def test_ours_and_the_peer_run_end_to_end_on_a_small_phantom(clean):
         assert 0.9 < m["precision"] <= 1.0
         assert m["radius_error"] is not None and abs(m["radius_error"]) < 0.5
     assert ours["dangling_cycle_references"] >= 0
+
+
+def test_the_loss_breakdown_adds_up_and_names_what_was_dropped(clean):
+    # The truth less some whole leaves, or with the last 3 mm of other leaves
+    # cut: all the missed length is whole leaves' in the first case and
+    # tips' in the second, and the rows add up to 1 - TLD.
+    import breakdown
+    _, truth, _ = clean
+    leaves = [b for b in truth.branches if not b["children"]]
+    dropped = {b["id"] for b in leaves[::3]}
+    cut = {b["id"] for b in leaves[1::3] if b["length"] > 4.5}
+    assert dropped and cut
+
+    def shortened(b):
+        if b["id"] not in cut:
+            return b
+        points = np.array(b["points"], dtype=float)
+        end = points[-1] - 3.0 * (points[-1] - points[-2]) / np.linalg.norm(points[-1] - points[-2])
+        return dict(b, points=np.vstack([points[:-1], end]).tolist())
+
+    kept = metrics.Truth.__new__(metrics.Truth)
+    kept.__dict__.update(truth.__dict__)
+    kept.branches = [shortened(b) for b in truth.branches]
+    for graph, kind in ((truth_graph(truth, keep=lambda b: b["id"] not in dropped), "whole leaf"),
+                        (truth_graph(kept), "leaf tip")):
+        table, tld, per_class = breakdown.breakdown(truth, graph)
+        assert sum(per_class) == pytest.approx(1.0)
+        assert sum(sum(row) for row in table.values()) == pytest.approx(1.0 - tld, abs=1e-9)
+        assert 1.0 - tld > 1e-3  # something was lost
+        assert sum(table[kind]) == pytest.approx(1.0 - tld, abs=1e-3), kind

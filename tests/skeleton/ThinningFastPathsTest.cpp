@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <tuple>
@@ -121,6 +122,40 @@ TEST(ThinningFastPaths, BrickMasksEqualTheBoundsCheckedNeighbourhoodEverywhere)
     ASSERT_TRUE(bricks.begin(d, int(nx), int(ny), int(nz)));
     compareAll();
   }
+}
+
+TEST(ThinningFastPaths, BrickSettledBitsClearExactlyTheBoxAroundAChange)
+{
+  // Every voxel settled, then boxes cleared around random positions, the
+  // faces and one step outside included; a plain set of voxels as oracle.
+  std::mt19937 random(9);
+  ObjectBricks bricks;
+  const int nx = 9, ny = 6, nz = 5;
+  ASSERT_TRUE(bricks.reserve(nx, ny, nz));
+  std::vector<bool> settled(std::size_t(nx) * ny * nz, true);
+  for (int z = 0; z < nz; ++z)
+    for (int y = 0; y < ny; ++y)
+      for (int x = 0; x < nx; ++x)
+        bricks.settle(x, y, z);
+  for (int k = 0; k < 40; ++k)
+  {
+    const int cx = int(random() % (nx + 4)) - 2, cy = int(random() % (ny + 4)) - 2, cz = int(random() % (nz + 4)) - 2;
+    bricks.unsettle(cx, cy, cz);
+    for (int z = 0; z < nz; ++z)
+      for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x)
+        {
+          if (std::abs(x - cx) <= 1 && std::abs(y - cy) <= 1 && std::abs(z - cz) <= 1)
+            settled[std::size_t((z * ny + y) * nx + x)] = false;
+          ASSERT_EQ(bricks.isSettled(x, y, z), settled[std::size_t((z * ny + y) * nx + x)])
+              << x << " " << y << " " << z << " after " << cx << " " << cy << " " << cz;
+        }
+  }
+  bricks.forgetSettled();
+  for (int z = 0; z < nz; ++z)
+    for (int y = 0; y < ny; ++y)
+      for (int x = 0; x < nx; ++x)
+        ASSERT_FALSE(bricks.isSettled(x, y, z));
 }
 
 TEST(ThinningFastPaths, MaskTestsEqualTheEvaluatorsOnRandomNeighbourhoods)

@@ -1,9 +1,12 @@
 #include "CommandLine.h"
 
+#include "ExitCode.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <sstream>
 
 namespace cmdline
@@ -129,11 +132,9 @@ std::string optionLines(const std::vector<const CLI::Option*>& options, std::siz
     const std::string name = "  " + optionLabel(*option);
     const std::string help = describe(*option);
     out += name;
-    if (help.empty())
-      ;
-    else if (name.size() + 2 <= column)
+    if (!help.empty() && name.size() + 2 <= column)
       out += std::string(column - name.size(), ' ') + wrapped(help, column, column);
-    else
+    else if (!help.empty())
       out += "\n" + std::string(column, ' ') + wrapped(help, column, column);
     out += "\n";
   }
@@ -338,6 +339,21 @@ bool parse(CLI::App& app, int argc, const char* const* argv, std::ostream& out)
   catch (const CLI::ParseError& error)
   {
     throw translate(app, error);
+  }
+}
+
+bool parse(CLI::App& app, int argc, const char* const* argv, int& exitCode)
+{
+  try
+  {
+    exitCode = exitcode::Success;
+    return parse(app, argc, argv, std::cout);
+  }
+  catch (const Error& e)
+  {
+    std::cerr << app.get_name() << ": " << e.what() << std::endl;
+    exitCode = exitcode::UsageError;
+    return false;
   }
 }
 

@@ -89,6 +89,12 @@ void configure(CLI::App& app);
 // an unknown option or argument is reported before anything missing.
 bool parse(CLI::App& app, int argc, const char* const* argv, std::ostream& out);
 
+// The same for a tool with one command line: false when the tool is done,
+// with `exitCode` set: after the help on standard output
+// (exitcode::Success) or after "TOOL: MISTAKE" on standard error
+// (exitcode::UsageError).
+bool parse(CLI::App& app, int argc, const char* const* argv, int& exitCode);
+
 // The full name of an app: "ramulus analyze".
 std::string fullName(const CLI::App& app);
 

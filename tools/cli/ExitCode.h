@@ -16,7 +16,7 @@ enum Code : int
   InputError = 1,
   // The command line is wrong: an unknown command or option, a missing or
   // malformed value, a value outside what the option allows, options that
-  // contradict each other. Nothing was read or written.
+  // contradict each other. Nothing was written.
   UsageError = 2,
   // Done, but some inputs were skipped (each is named on standard error).
   PartialResult = 3,

@@ -1,6 +1,9 @@
 #include "VesselPhantom.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -1229,16 +1232,23 @@ Phantom readGroundTruth(std::istream& in)
 
 namespace
 {
-std::string number(double v)
+using Json = nlohmann::ordered_json;
+
+// A float as the double of its shortest decimal form, so that the JSON holds
+// "0.7" and not the 17 digits of 0.7f widened to double, and reads back as
+// the same float. to_chars and from_chars ignore the locale.
+double decimal(float v)
 {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.9g", v);
-  return buffer;
+  const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, v);
+  double d = double(v);
+  std::from_chars(buffer, written.ptr, d);
+  return d;
 }
 
-std::string point(const Point& q)
+Json point(const Point& q)
 {
-  return "[" + number(q.x) + ", " + number(q.y) + ", " + number(q.z) + "]";
+  return Json::array({decimal(q.x), decimal(q.y), decimal(q.z)});
 }
 
 std::string systemName(const Phantom& p, int tree)
@@ -1266,93 +1276,77 @@ void writeGroundTruthJson(const Phantom& p, std::ostream& out)
     if (b.parent < 0 && !roots.count(b.tree))
       roots[b.tree] = b.id;
   }
-  out << "{\n  \"format\": \"ramulus-phantom-truth\",\n  \"version\": 1,\n";
-  out << "  \"size\": [" << p.sizeX << ", " << p.sizeY << ", " << p.sizeZ << "],\n";
-  out << "  \"voxel_size\": [" << number(p.voxelSizeX) << ", " << number(p.voxelSizeY) << ", "
-      << number(p.voxelSizeZ) << "],\n";
-  out << "  \"seed\": " << p.seed << ",\n  \"vessel_voxels\": " << p.vesselVoxels
-      << ",\n  \"tissue_voxels\": " << p.tissueVoxels << ",\n";
-  out << "  \"systems\": [";
-  const char* separator = "";
+  Json truth;
+  truth["format"] = "ramulus-phantom-truth";
+  truth["version"] = 1;
+  truth["size"] = {p.sizeX, p.sizeY, p.sizeZ};
+  truth["voxel_size"] = {decimal(p.voxelSizeX), decimal(p.voxelSizeY), decimal(p.voxelSizeZ)};
+  truth["seed"] = p.seed;
+  truth["vessel_voxels"] = p.vesselVoxels;
+  truth["tissue_voxels"] = p.tissueVoxels;
+  Json& systems = truth["systems"] = Json::array();
   for (const auto& t : trees)
-  {
-    out << separator << "\n    {\"tree\": " << t.first << ", \"name\": \"" << systemName(p, t.first)
-        << "\", \"label\": " << int(systemLabel(p, t.first)) << "}";
-    separator = ",";
-  }
-  out << "\n  ],\n  \"trees\": [";
-  separator = "";
+    systems.push_back({{"tree", t.first}, {"name", systemName(p, t.first)}, {"label", int(systemLabel(p, t.first))}});
+  Json& treeList = truth["trees"] = Json::array();
   for (const auto& t : trees)
-  {
-    out << separator << "\n    {\"tree\": " << t.first << ", \"root\": " << (roots.count(t.first) ? roots[t.first] : -1)
-        << ", \"branches\": " << t.second.branches << ", \"length\": " << number(t.second.length) << "}";
-    separator = ",";
-  }
-  out << "\n  ],\n  \"branches\": [";
-  separator = "";
+    treeList.push_back({{"tree", t.first},
+                        {"root", roots.count(t.first) ? roots[t.first] : -1},
+                        {"branches", t.second.branches},
+                        {"length", t.second.length}});
+  Json& branches = truth["branches"] = Json::array();
   for (const Branch& b : p.branches)
   {
-    out << separator << "\n    {\"id\": " << b.id << ", \"parent\": " << b.parent << ", \"tree\": " << b.tree
-        << ", \"generation\": " << b.generation << ", \"radius\": " << number(b.radius)
-        << ", \"length\": " << number(b.length()) << ", \"children\": [";
-    for (std::size_t i = 0; i < b.children.size(); ++i)
-      out << (i ? ", " : "") << b.children[i];
-    out << "], \"points\": [";
-    for (std::size_t i = 0; i < b.points.size(); ++i)
-      out << (i ? ", " : "") << point(b.points[i]);
-    out << "]}";
-    separator = ",";
+    Json points = Json::array();
+    for (const Point& q : b.points)
+      points.push_back(point(q));
+    branches.push_back({{"id", b.id},
+                        {"parent", b.parent},
+                        {"tree", b.tree},
+                        {"generation", b.generation},
+                        {"radius", decimal(b.radius)},
+                        {"length", b.length()},
+                        {"children", b.children},
+                        {"points", std::move(points)}});
   }
-  out << "\n  ],\n  \"bifurcations\": [";
-  separator = "";
+  Json& bifurcations = truth["bifurcations"] = Json::array();
   for (const Branch& b : p.branches)
-  {
-    if (b.children.size() < 2 || b.points.empty())
-      continue;
-    out << separator << "\n    {\"branch\": " << b.id << ", \"children\": [";
-    for (std::size_t i = 0; i < b.children.size(); ++i)
-      out << (i ? ", " : "") << b.children[i];
-    out << "], \"point\": " << point(b.points.back()) << ", \"radius\": " << number(b.radius) << "}";
-    separator = ",";
-  }
+    if (b.children.size() >= 2 && !b.points.empty())
+      bifurcations.push_back(
+        {{"branch", b.id}, {"children", b.children}, {"point", point(b.points.back())}, {"radius", decimal(b.radius)}});
   const Degradations& d = p.degradations;
   const DegradationRecord& r = p.record;
   const double largestVoxel = std::max({p.voxelSizeX, p.voxelSizeY, p.voxelSizeZ});
-  out << "\n  ],\n  \"degradations\": {\n";
-  out << "    \"partial_volume\": " << (d.partialVolume ? "true" : "false")
-      << ",\n    \"label_systems\": " << (d.labelSystems ? "true" : "false")
-      << ",\n    \"surface_flips\": " << number(d.surfaceFlips) << ",\n    \"surface_voxels\": " << r.surfaceVoxels
-      << ",\n    \"flipped_to_background\": " << r.flippedToBackground
-      << ",\n    \"flipped_to_vessel\": " << r.flippedToVessel << ",\n    \"gap_width\": "
-      << number(d.gapWidth > 0.0f ? double(d.gapWidth) : 2.0 * largestVoxel) << ",\n    \"contacts\": [";
-  separator = "";
+  Json& degradations = truth["degradations"] = Json::object();
+  degradations["partial_volume"] = d.partialVolume;
+  degradations["label_systems"] = d.labelSystems;
+  degradations["surface_flips"] = decimal(d.surfaceFlips);
+  degradations["surface_voxels"] = r.surfaceVoxels;
+  degradations["flipped_to_background"] = r.flippedToBackground;
+  degradations["flipped_to_vessel"] = r.flippedToVessel;
+  degradations["gap_width"] = d.gapWidth > 0.0f ? decimal(d.gapWidth) : 2.0 * largestVoxel;
+  Json& contacts = degradations["contacts"] = Json::array();
   for (const Contact& c : r.contacts)
   {
     const bool loop = p.branches[std::size_t(c.branchA)].tree == p.branches[std::size_t(c.branchB)].tree;
-    out << separator << "\n      {\"branches\": [" << c.branchA << ", " << c.branchB << "], \"points\": ["
-        << point(c.pointA) << ", " << point(c.pointB) << "], \"clearance\": " << number(c.clearance)
-        << ", \"radius\": " << number(c.radius) << ", \"voxels\": " << c.voxels << ", \"kind\": \""
-        << (loop ? "loop" : "between trees") << "\"}";
-    separator = ",";
+    contacts.push_back({{"branches", {c.branchA, c.branchB}},
+                        {"points", {point(c.pointA), point(c.pointB)}},
+                        {"clearance", decimal(c.clearance)},
+                        {"radius", decimal(c.radius)},
+                        {"voxels", c.voxels},
+                        {"kind", loop ? "loop" : "between trees"}});
   }
-  out << "\n    ],\n    \"cavities\": [";
-  separator = "";
+  Json& cavities = degradations["cavities"] = Json::array();
   for (const Cavity& c : r.cavities)
-  {
-    out << separator << "\n      {\"branch\": " << c.branch << ", \"centre\": " << point(c.centre)
-        << ", \"radius\": " << number(c.radius) << ", \"voxels\": " << c.voxels << "}";
-    separator = ",";
-  }
-  out << "\n    ],\n    \"gaps\": [";
-  separator = "";
+    cavities.push_back(
+      {{"branch", c.branch}, {"centre", point(c.centre)}, {"radius", decimal(c.radius)}, {"voxels", c.voxels}});
+  Json& gaps = degradations["gaps"] = Json::array();
   for (const Gap& g : r.gaps)
-  {
-    out << separator << "\n      {\"branch\": " << g.branch << ", \"centre\": " << point(g.centre)
-        << ", \"direction\": " << point(g.direction) << ", \"width\": " << number(g.width)
-        << ", \"voxels\": " << g.voxels << "}";
-    separator = ",";
-  }
-  out << "\n    ]\n  }\n}\n";
+    gaps.push_back({{"branch", g.branch},
+                    {"centre", point(g.centre)},
+                    {"direction", point(g.direction)},
+                    {"width", decimal(g.width)},
+                    {"voxels", g.voxels}});
+  out << truth.dump(1) << '\n';
 }
 
 bool writeRaw(const Phantom& p, const std::string& path, bool withTissue)

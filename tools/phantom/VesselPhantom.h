@@ -290,7 +290,8 @@ Phantom readGroundTruth(std::istream& in);
 //                     "gaps": [{"branch", "centre", "direction", "width",
 //                               "voxels"}]}}
 // A branch's points run from its parent's end to its own end; its radius is
-// constant. Floats have 9 significant digits.
+// constant. Numbers are written in the shortest form that reads back
+// exactly, whatever the locale.
 void writeGroundTruthJson(const Phantom& phantom, std::ostream& out);
 
 // Writes the raw volume, x fastest, one byte per voxel: 0 background, 1

@@ -106,16 +106,9 @@ int main(int argc, char** argv)
   app.add_flag("--partial-volume", d.partialVolume, "a voxel is vessel when half of it lies in a tube")
     ->group(degradations);
 
-  try
-  {
-    if (!cmdline::parse(app, argc, argv, std::cout))
-      return exitcode::Success;
-  }
-  catch (const cmdline::Error& e)
-  {
-    std::cerr << "ramulus-phantom: " << e.what() << "\n";
-    return exitcode::UsageError;
-  }
+  int exitCode = 0;
+  if (!cmdline::parse(app, argc, argv, exitCode))
+    return exitCode;
   if (!size.empty())
   {
     const auto n = cmdline::toTriple(size);

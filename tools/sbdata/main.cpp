@@ -38,16 +38,9 @@ int main(int argc, char** argv)
     ->type_name("S")
     ->check(cmdline::wholeNumber(0, 9223372036854775807LL))
     ->capture_default_str();
-  try
-  {
-    if (!cmdline::parse(app, argc, argv, std::cout))
-      return exitcode::Success;
-  }
-  catch (const cmdline::Error& e)
-  {
-    std::cerr << "sbdata: " << e.what() << std::endl;
-    return exitcode::UsageError;
-  }
+  int exitCode = 0;
+  if (!cmdline::parse(app, argc, argv, exitCode))
+    return exitCode;
 
   const auto truths = sbdata::writeReferenceDataSet(out + "/reference", out + "/reconstructions", options);
   if (truths.empty())

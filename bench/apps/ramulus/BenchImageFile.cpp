@@ -19,7 +19,6 @@
 #include <itkImageFileWriter.h>
 
 #include <CommandLine.h>
-#include <ExitCode.h>
 
 #include <algorithm>
 #include <chrono>
@@ -102,16 +101,9 @@ int main(int argc, char** argv)
   app.add_option("WORK_DIR", work, "folder for the images")->required();
   app.add_option("SIZE", size, "phantom extent in voxels per axis")->required()->check(cmdline::wholeNumber(8, 4096));
   app.add_option("REPEATS", repeats, "runs; the best time counts")->required()->check(cmdline::wholeNumber(1, 1000));
-  try
-  {
-    if (!cmdline::parse(app, argc, argv, std::cout))
-      return exitcode::Success;
-  }
-  catch (const cmdline::Error& e)
-  {
-    std::cerr << "bench_imagefile: " << e.what() << "\n";
-    return exitcode::UsageError;
-  }
+  int exitCode = 0;
+  if (!cmdline::parse(app, argc, argv, exitCode))
+    return exitCode;
   phantom::Parameters parameters;
   parameters.sizeX = parameters.sizeY = parameters.sizeZ = size;
   parameters.seed = 1;

@@ -6,7 +6,9 @@
 #include "support/TopologyOracles.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -272,20 +274,25 @@ TEST(VesselPhantomDegradations, GroundTruthJsonHoldsTreesBifurcationsAndRecords)
   const phantom::Phantom p = phantom::generate(par);
   std::ostringstream out;
   phantom::writeGroundTruthJson(p, out);
-  const std::string json = out.str();
-  int bifurcations = 0;
+  const nlohmann::json json = nlohmann::json::parse(out.str());
+  std::size_t bifurcations = 0;
   for (const phantom::Branch& b : p.branches)
     bifurcations += b.children.size() >= 2;
-  std::size_t seen = 0;
-  for (std::size_t at = json.find("\"children\": [", json.find("\"bifurcations\"")); at != std::string::npos;
-       at = json.find("\"children\": [", at + 1))
-    ++seen;
-  EXPECT_EQ(seen, std::size_t(bifurcations));
-  EXPECT_NE(json.find("{\"tree\": 0, \"name\": \"portal\", \"label\": 1}"), std::string::npos);
-  EXPECT_NE(json.find("{\"tree\": 1, \"name\": \"hepatic\", \"label\": 2}"), std::string::npos);
-  EXPECT_NE(json.find("\"kind\": \"between trees\""), std::string::npos);
-  EXPECT_NE(json.find("\"gaps\": [\n      {\"branch\": " + std::to_string(p.record.gaps.at(0).branch)),
-            std::string::npos);
+  ASSERT_EQ(json.at("bifurcations").size(), bifurcations);
+  for (const nlohmann::json& b : json.at("bifurcations"))
+    EXPECT_GE(b.at("children").size(), 2u) << b;
+  const nlohmann::json& systems = json.at("systems");
+  const auto hasSystem = [&systems](int tree, const char* name, int label) {
+    return std::count(systems.begin(), systems.end(),
+                      nlohmann::json{{"tree", tree}, {"name", name}, {"label", label}}) == 1;
+  };
+  EXPECT_TRUE(hasSystem(0, "portal", 1)) << systems;
+  EXPECT_TRUE(hasSystem(1, "hepatic", 2)) << systems;
+  const nlohmann::json& contacts = json.at("degradations").at("contacts");
+  EXPECT_TRUE(std::any_of(contacts.begin(), contacts.end(),
+                          [](const nlohmann::json& c) { return c.at("kind") == "between trees"; }))
+    << contacts;
+  EXPECT_EQ(json.at("degradations").at("gaps").at(0).at("branch"), p.record.gaps.at(0).branch);
 }
 
 } // namespace
