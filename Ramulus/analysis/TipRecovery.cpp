@@ -11,6 +11,10 @@
 #include <unordered_set>
 #include <utility>
 
+#include <tbb/blocked_range.h>
+#include <tbb/combinable.h>
+#include <tbb/parallel_for.h>
+
 namespace ramulus
 {
 namespace analysis
@@ -51,6 +55,7 @@ public:
   {
     smallest = std::min(box.spacing[0], std::min(box.spacing[1], box.spacing[2]));
     unit = smallest / UnitsPerVoxel;
+    narrow = box.voxelCount() <= std::size_t(UINT32_MAX);
     int k = 0;
     for (long z = -1; z <= 1; ++z)
       for (long y = -1; y <= 1; ++y)
@@ -75,8 +80,21 @@ public:
   // that is a vessel voxel.
   template <typename F> void forNeighbours(std::size_t i, F f) const
   {
-    const long x = long(i % box.size[0]), y = long((i / box.size[0]) % box.size[1]),
-               z = long(i / (box.size[0] * box.size[1]));
+    long x, y, z;
+    if (narrow) // 32-bit division: several times cheaper than 64-bit
+    {
+      const std::uint32_t j = std::uint32_t(i), nx = std::uint32_t(box.size[0]), ny = std::uint32_t(box.size[1]);
+      const std::uint32_t row = j / nx;
+      x = long(j - row * nx);
+      z = long(row / ny);
+      y = long(row - std::uint32_t(z) * ny);
+    }
+    else
+    {
+      x = long(i % box.size[0]);
+      y = long((i / box.size[0]) % box.size[1]);
+      z = long(i / (box.size[0] * box.size[1]));
+    }
     if (x > 0 && y > 0 && z > 0 && x + 1 < long(box.size[0]) && y + 1 < long(box.size[1]) &&
         z + 1 < long(box.size[2]))
     {
@@ -100,10 +118,20 @@ public:
   }
 
   // Dial's algorithm from the given voxels (set to 0): lowers G wherever a
-  // shorter way from them exists.
+  // shorter way from them exists. The buckets form a ring of a power of two
+  // at least one more than the largest step, so no two pending distances
+  // share one (nothing joins the bucket being taken: every step costs at
+  // least 1).
   void spread(const std::vector<std::size_t>& seeds)
   {
-    std::vector<std::vector<std::size_t>> buckets(std::size_t(n.largest) + 1);
+    if (buckets.empty())
+    {
+      std::size_t ring = 1;
+      while (ring < std::size_t(n.largest) + 1)
+        ring *= 2;
+      buckets.resize(ring);
+    }
+    const std::size_t mask = buckets.size() - 1;
     std::size_t pending = 0;
     for (std::size_t s : seeds)
     {
@@ -111,14 +139,13 @@ public:
       buckets[0].push_back(s);
       ++pending;
     }
+    std::vector<std::size_t> bucket;
     for (std::size_t current = 0; pending > 0; ++current)
     {
-      std::vector<std::size_t>& bucket = buckets[current % buckets.size()];
-      while (!bucket.empty())
+      bucket.swap(buckets[current & mask]);
+      pending -= bucket.size();
+      for (std::size_t v : bucket)
       {
-        const std::size_t v = bucket.back();
-        bucket.pop_back();
-        --pending;
         if (g[v] != current)
           continue; // lowered after it was queued
         forNeighbours(v, [&](std::size_t u, std::uint16_t w) {
@@ -126,11 +153,12 @@ public:
           if (d < g[u])
           {
             g[u] = static_cast<std::uint16_t>(d);
-            buckets[d % buckets.size()].push_back(u);
+            buckets[d & mask].push_back(u);
             ++pending;
           }
         });
       }
+      bucket.clear();
     }
   }
 
@@ -332,6 +360,8 @@ public:
   const std::vector<bool>& bits;
   const std::vector<float>& distance2;
   std::vector<std::uint16_t> g;
+  std::vector<std::vector<std::size_t>> buckets; // spread's ring, kept between calls
+  bool narrow = false;                           // box indices fit 32 bits
   std::unordered_map<std::size_t, double> inherited; // recovered voxel -> level
   std::unordered_set<std::size_t> cut;               // vessel voxels on the box's border
   Neighbourhood n;
@@ -365,22 +395,38 @@ std::vector<TipPath> recoverTips(const Grid& box, const std::vector<bool>& bits,
     }
   r.spread(sources);
 
-  std::priority_queue<std::pair<double, std::size_t>> tips;
-  std::vector<std::size_t> way;
+  // The first tips: an independent test per voxel that only reads G, so
+  // blocks of the box are scanned in parallel. Each tip is a distinct
+  // (reach, voxel) pair, so the order they are taken in below does not depend
+  // on the order they were found in, nor on the number of threads.
   const double smallestReach = margin;
   const float surface2 = float(box.spacing[0] * box.spacing[0] + box.spacing[1] * box.spacing[1] +
                                box.spacing[2] * box.spacing[2]);
-  for (std::size_t v = 0; v < bits.size(); ++v)
-  {
-    // A farthest voxel lies on the vessel's surface: within a voxel diagonal
-    // of the background.
-    if (!bits[v] || r.g[v] == Unreached || r.g[v] == 0 || double(r.g[v]) * r.unit <= smallestReach ||
-        distance2[v] > surface2 || !r.isPeak(v))
-      continue;
-    const double reach = r.reach(v, way);
-    if (reach > r.margin(way.back(), margin))
-      tips.emplace(reach, v);
-  }
+  tbb::combinable<std::vector<std::pair<double, std::size_t>>> found;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, bits.size(), 1 << 16),
+                    [&](const tbb::blocked_range<std::size_t>& range) {
+                      std::vector<std::pair<double, std::size_t>>& local = found.local();
+                      std::vector<std::size_t> scratch;
+                      for (std::size_t v = range.begin(); v != range.end(); ++v)
+                      {
+                        // A farthest voxel lies on the vessel's surface:
+                        // within a voxel diagonal of the background.
+                        if (!bits[v] || r.g[v] == Unreached || r.g[v] == 0 ||
+                            double(r.g[v]) * r.unit <= smallestReach || distance2[v] > surface2 || !r.isPeak(v))
+                          continue;
+                        const double reach = r.reach(v, scratch);
+                        if (reach > r.margin(scratch.back(), margin))
+                          local.emplace_back(reach, v);
+                      }
+                    });
+  std::vector<std::pair<double, std::size_t>> first;
+  found.combine_each([&](const std::vector<std::pair<double, std::size_t>>& local) {
+    first.insert(first.end(), local.begin(), local.end());
+  });
+  std::sort(first.begin(), first.end());
+  std::priority_queue<std::pair<double, std::size_t>> tips(std::less<std::pair<double, std::size_t>>(),
+                                                           std::move(first));
+  std::vector<std::size_t> way;
 
   const double h = 0.5 * r.smallest;
   while (!tips.empty())

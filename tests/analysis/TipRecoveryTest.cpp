@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tbb/global_control.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -93,6 +95,38 @@ TEST(TipRecovery, AnErodedEndIsContinuedToItsCapAndNoFurther)
     EXPECT_LE(farthestX(r), 30.0 + radius) << "radius " << radius;
     for (const Voxel& p : r.voxels)
       EXPECT_TRUE(std::labs(p.y - 7) <= 1 && std::labs(p.z - 7) <= 1) << "radius " << radius << " x " << p.x;
+  }
+}
+
+TEST(TipRecovery, PathsDoNotDependOnTheNumberOfThreads)
+{
+  // A trunk whose skeleton stops short of both ends, with lost side branches
+  // on either side and one on a branch that is itself lost, in a box of
+  // several scan blocks: the paths (order, attachments, voxels) on 2 and on
+  // all threads are those of one thread.
+  TestVolume v(120, 60, 32);
+  v.tube({{6, 30, 16}}, {{112, 30, 16}}, 2.0);
+  for (const long x : {20L, 44L, 70L, 96L})
+  {
+    v.tube({{double(x), 30, 16}}, {{double(x) + 4, 48, 16}}, 1.2);
+    v.tube({{double(x) + 8, 30, 16}}, {{double(x) + 8, 12, 20}}, 1.0);
+  }
+  v.tube({{46, 39, 16}}, {{34, 44, 16}}, 1.0);
+  auto recoverWith = [&](int threads) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, std::size_t(threads));
+    return recover(v, {{{10, 30, 16}, {106, 30, 16}}}).paths;
+  };
+  const std::vector<an::TipPath> serial = recoverWith(1);
+  ASSERT_GE(serial.size(), 8u);
+  for (const int threads : {2, 16})
+  {
+    const std::vector<an::TipPath> parallel = recoverWith(threads);
+    ASSERT_EQ(parallel.size(), serial.size()) << threads << " threads";
+    for (std::size_t k = 0; k < serial.size(); ++k)
+    {
+      EXPECT_EQ(parallel[k].attachment, serial[k].attachment) << threads << " threads, path " << k;
+      EXPECT_EQ(parallel[k].voxels, serial[k].voxels) << threads << " threads, path " << k;
+    }
   }
 }
 
