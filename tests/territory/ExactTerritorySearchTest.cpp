@@ -246,6 +246,17 @@ TEST(ExactTerritorySearch, KeepsTheClassifiersResultsWhileItsKdTreeWaitsForATieV
   EXPECT_EQ(static_cast<const unsigned short*>(replaced.getVesselIDVolume()->getPic()->data)[0], 6);
 }
 
+TEST(ExactTerritorySearch, BoundsEachBlockOnlyBySamplesNotByThePositionsOrigin)
+{
+  // Two samples, both outside the second block of voxels (x 4..7): one
+  // below it, one beyond its far end, which is the nearer for the voxels at
+  // x = 7. A bound taken from a point that is no sample (the origin, near
+  // the first block) would leave the far one out.
+  ArVesselTree tree = makeVesselTree({vesselAt(-1, 1, {Vector3<float>(5.5f, 1.5f, -8.0f)}),
+                                      vesselAt(0, 2, {Vector3<float>(16.0f, 1.5f, 1.5f)})});
+  expectSameAsPerVoxel("two far samples", Geometry{8, 4, 4}, 0, kAllTissue, tree);
+}
+
 TEST(ExactTerritorySearch, EqualsThePerVoxelSearchOnOddGeometry)
 {
   std::mt19937 rng(99);
