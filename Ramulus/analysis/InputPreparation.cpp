@@ -236,36 +236,37 @@ public:
   {
     const std::vector<std::size_t> bounds = slabBounds(nz);
     const std::size_t slabs = bounds.size() - 1;
-    // Runs per slab, then one list in memory order.
-    std::vector<std::vector<Run>> slabRuns(slabs);
-    rowFirst.resize(ny * nz + 1);
+    // Runs counted row by row, then written straight into one list in
+    // memory order (no lists per slab: nothing is allocated on the workers).
+    const std::size_t rows = ny * nz;
+    rowFirst.assign(rows + 1, 0);
+    auto eachRun = [&](std::size_t r, auto&& use) {
+      const unsigned char* line = mask + r * nx;
+      for (std::size_t x = scanTo(line, 0, nx, value, true); x < nx;)
+      {
+        const std::size_t end = scanTo(line, x, nx, value, false);
+        use(x, end);
+        x = scanTo(line, end, nx, value, true);
+      }
+    };
     tbb::parallel_for(std::size_t(0), slabs, [&](std::size_t s) {
-      std::vector<Run>& local = slabRuns[s];
+      for (std::size_t r = bounds[s] * ny; r < bounds[s + 1] * ny; ++r)
+        eachRun(r, [&](std::size_t, std::size_t) { ++rowFirst[r + 1]; });
+    });
+    for (std::size_t r = 0; r < rows; ++r)
+      rowFirst[r + 1] += rowFirst[r];
+    runs.resize(rowFirst[rows]);
+    parent.resize(runs.size());
+    tbb::parallel_for(std::size_t(0), slabs, [&](std::size_t s) {
       for (std::size_t r = bounds[s] * ny; r < bounds[s + 1] * ny; ++r)
       {
-        rowFirst[r] = local.size(); // within the slab for now
-        const unsigned char* line = mask + r * nx;
-        for (std::size_t x = scanTo(line, 0, nx, value, true); x < nx;)
-        {
-          const std::size_t end = scanTo(line, x, nx, value, false);
-          local.push_back(Run{r, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(end)});
-          x = scanTo(line, end, nx, value, true);
-        }
+        std::size_t i = rowFirst[r];
+        eachRun(r, [&](std::size_t begin, std::size_t end) {
+          runs[i] = Run{r, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)};
+          parent[i] = i;
+          ++i;
+        });
       }
-    });
-    std::vector<std::size_t> slabFirst(slabs + 1, 0);
-    for (std::size_t s = 0; s < slabs; ++s)
-      slabFirst[s + 1] = slabFirst[s] + slabRuns[s].size();
-    runs.resize(slabFirst[slabs]);
-    parent.resize(runs.size());
-    rowFirst[ny * nz] = runs.size();
-    tbb::parallel_for(std::size_t(0), slabs, [&](std::size_t s) {
-      std::copy(slabRuns[s].begin(), slabRuns[s].end(), runs.begin() + static_cast<std::ptrdiff_t>(slabFirst[s]));
-      std::vector<Run>().swap(slabRuns[s]);
-      for (std::size_t r = bounds[s] * ny; r < bounds[s + 1] * ny; ++r)
-        rowFirst[r] += slabFirst[s];
-      for (std::size_t i = slabFirst[s]; i < slabFirst[s + 1]; ++i)
-        parent[i] = i;
     });
     // Unions within a slab touch only its own runs.
     tbb::parallel_for(std::size_t(0), slabs, [&](std::size_t s) {

@@ -172,6 +172,9 @@ void BorderVoxelHashMap::insertAll(const DistancePoint3DList& points)
 // keys.
 void BorderVoxelHashMap::stableSortEntries() const
 {
+  const auto before = [](const Entry& a, const Entry& b) { return orderKey(a.key) < orderKey(b.key); };
+  if (std::is_sorted(entries.begin(), entries.end(), before))
+    return;
   if (entries.size() < 4096)
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return orderKey(a.key) < orderKey(b.key); });

@@ -8,7 +8,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iostream>
+#include <iterator>
 #include <typeinfo>
 #include <vector>
 
@@ -16,6 +20,23 @@ namespace
 {
 
 constexpr std::size_t kNoEntry = ~std::size_t(0);
+
+// Whether the 64 bytes at p are all 0.
+inline bool allZero64(const unsigned char* p)
+{
+#if defined(__SSE2__)
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+  const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+#else
+  std::uint64_t w[8];
+  std::memcpy(w, p, 64);
+  return (w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0;
+#endif
+}
 
 // A voxel as z, y, x in 16 bits each: ascending numbers are ascending voxels.
 inline std::uint64_t voxelOrder(short x, short y, short z)
@@ -178,7 +199,7 @@ void SelleSkeletonizer::processCurrentBorder()
   skeletalVoxelsChanged();
 }
 
-// The volume is scanned in memory order, skipping background eight bytes at a
+// The volume is scanned in memory order, skipping background 64 or eight bytes at a
 // time; the scan order only decides the order in which border records enter
 // the map.
 void SelleSkeletonizer::init()
@@ -198,6 +219,11 @@ void SelleSkeletonizer::init()
   short y = 0, z = 0;
   while (i < count)
   {
+    if (i + 64 <= count && allZero64(data + i))
+    {
+      i += 64;
+      continue;
+    }
     if (i + 8 <= count)
     {
       std::uint64_t word;
@@ -463,9 +489,9 @@ std::size_t SelleSkeletonizer::previousAt(PreviousCursor& cursor, short x, short
   return cursor.position < n && e[cursor.position].order == wanted ? cursor.position : kNoEntry;
 }
 
-// Calls f(nx, ny, nz) for every face neighbour of a currentBorder voxel that
-// held 3 (unreached) when that voxel's six values were read, in list order
-// and direction order.
+// Calls f(k, nx, ny, nz) for every face neighbour (direction k as in
+// nearestFace) of a currentBorder voxel that held 3 (unreached) when that
+// voxel's six values were read, in list order and direction order.
 template <class F> void SelleSkeletonizer::forEachUnreachedNeighbour(F f)
 {
   for (std::size_t r = 0; r < currentBorder.size(); ++r)
@@ -479,7 +505,7 @@ template <class F> void SelleSkeletonizer::forEachUnreachedNeighbour(F f)
     faceValues(x, y, z, values);
     for (int k = 0; k < 6; ++k)
       if (values[k] == 3)
-        f(neighbours[k][0], neighbours[k][1], neighbours[k][2]);
+        f(k, neighbours[k][0], neighbours[k][1], neighbours[k][2]);
   }
 }
 
@@ -491,8 +517,9 @@ void SelleSkeletonizer::computeNewBorder()
   // init), the previous border is read by ordered walks instead of hash
   // lookups: the same records, found in the same order.
   const bool ordered = typeid(*this) == typeid(SelleSkeletonizer) || typeid(*this) == typeid(CleaningSelleSkeletonizer);
-  // The records of the next border in the order they are inserted: deferred
-  // voxels, survivors, new layer. They enter the map in one sorted step.
+  // The records of the next border: deferred voxels, survivors, new layer
+  // (in the ordered form merged into ascending order). They enter the map in
+  // one sorted step.
   DistancePoint3DList next;
   next.reserve(previousBorder->size() + currentBorder.size());
 
@@ -520,14 +547,29 @@ void SelleSkeletonizer::computeNewBorder()
     }
 
   // Survivors of this pass.
-  if (skeletalVoxels != nullptr)
-    next.insert(next.end(), skeletalVoxels->begin(), skeletalVoxels->end());
-
-  // The next layer: unreached object voxels next to this pass's voxels.
   if (ordered)
-    addNewLayerOrdered(next);
+  {
+    // The three parts in ascending order, merged, so that the map needs no
+    // sort (the parts hold different voxels).
+    const auto before = [](const DistancePoint3D* a, const DistancePoint3D* b) {
+      return voxelOrder(a->x, a->y, a->z) < voxelOrder(b->x, b->y, b->z);
+    };
+    DistancePoint3DList survivors, layer, part;
+    if (skeletalVoxels != nullptr)
+      survivors.assign(skeletalVoxels->begin(), skeletalVoxels->end());
+    std::sort(survivors.begin(), survivors.end(), before);
+    std::merge(next.begin(), next.end(), survivors.begin(), survivors.end(), std::back_inserter(part), before);
+    // The next layer: unreached object voxels next to this pass's voxels.
+    addNewLayerOrdered(layer);
+    next.clear();
+    std::merge(part.begin(), part.end(), layer.begin(), layer.end(), std::back_inserter(next), before);
+  }
   else
-    forEachUnreachedNeighbour([this, &next](short x, short y, short z) {
+  {
+    if (skeletalVoxels != nullptr)
+      next.insert(next.end(), skeletalVoxels->begin(), skeletalVoxels->end());
+    // The next layer: unreached object voxels next to this pass's voxels.
+    forEachUnreachedNeighbour([this, &next](int, short x, short y, short z) {
       // Read again: the steps for an earlier neighbour may have reached it.
       if (volume->getVoxel(x, y, z) != 3)
         return;
@@ -543,6 +585,7 @@ void SelleSkeletonizer::computeNewBorder()
       volume->setVoxel(x, y, z, 1);
       distanceField->setVoxel(x, y, z, record->getDistance());
     });
+  }
 
   border->insertAll(next);
 
@@ -602,14 +645,23 @@ void SelleSkeletonizer::shortenDeferredOrdered(DistancePoint3DList& next)
 // voxel order, as the next passes walk them).
 void SelleSkeletonizer::addNewLayerOrdered(DistancePoint3DList& next)
 {
-  std::vector<std::uint64_t> reached; // z, y, x in 16 bits each: ascending numbers are ascending voxels
   // The six neighbours of one voxel are different voxels, and a value
   // changes only at the voxel set here, so the values read are current.
-  forEachUnreachedNeighbour([this, &reached](short x, short y, short z) {
+  // currentBorder is in ascending order, so the voxels reached in one
+  // direction are too: six ascending runs, merged.
+  std::vector<std::uint64_t> runs[6];
+  forEachUnreachedNeighbour([this, &runs](int k, short x, short y, short z) {
     volume->setVoxel(x, y, z, 1);
-    reached.push_back(voxelOrder(x, y, z));
+    runs[k].push_back(voxelOrder(x, y, z));
   });
-  std::sort(reached.begin(), reached.end());
+  std::vector<std::uint64_t> pairs[3], reached;
+  for (int k = 0; k < 3; ++k)
+    std::merge(runs[2 * k].begin(), runs[2 * k].end(), runs[2 * k + 1].begin(), runs[2 * k + 1].end(),
+               std::back_inserter(pairs[k]));
+  std::vector<std::uint64_t>& four = runs[0];
+  four.clear();
+  std::merge(pairs[0].begin(), pairs[0].end(), pairs[1].begin(), pairs[1].end(), std::back_inserter(four));
+  std::merge(four.begin(), four.end(), pairs[2].begin(), pairs[2].end(), std::back_inserter(reached));
   PreviousCursor cursors[6];
   for (const std::uint64_t key : reached)
   {

@@ -20,7 +20,8 @@ trap 'rm -rf "$work"' EXIT
   echo
   echo "\`ramulus analyze vessels.nii.gz --out DIR --quiet --times\` on the ${size}^3 phantom (\`ramulus phantom --size $size\`,"
   echo "8-bit), $repeats runs per input, in turns: the file as the tool writes it (independent 4 MB blocks, one"
-  echo "gzip member each) and the same voxels recompressed as one gzip member, as other programs write it. The"
+  echo "gzip member each), the same voxels recompressed as one gzip member, as other programs write it, and the"
+  echo "first again without the recovery of eroded vessel ends (the stage \"distance map\" holds both). The"
   echo "process's wall time is measured from outside; stage times are the tool's own (best run per stage);"
   echo "peak memory is the largest resident set of the process (the tool's per-stage peaks and the kernel's). Load at start: $(cut -d' ' -f1-3 /proc/loadavg)."
   echo
@@ -41,15 +42,16 @@ gzip -dc "$work/phantom/vessels.nii.gz" | gzip -6 > "$work/one/vessels.nii.gz"
 import filecmp, os, statistics, subprocess, sys, time
 
 tool, work, size, repeats = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-inputs = [("written by the tool (many members)", f"{work}/phantom/vessels.nii.gz", "many"),
-          ("one gzip member", f"{work}/one/vessels.nii.gz", "one")]
+inputs = [("written by the tool (many members)", f"{work}/phantom/vessels.nii.gz", "many", []),
+          ("one gzip member", f"{work}/one/vessels.nii.gz", "one", []),
+          ("many members, `--no-tip-recovery`", f"{work}/phantom/vessels.nii.gz", "notips", ["--no-tip-recovery"])]
 
-def run(path, folder):
+def run(path, folder, extra):
     """Wall seconds, peak RSS in KB and the --times table of one analyze run."""
     start = time.perf_counter()
     # Run in the input's folder with the same name: the files that name
     # their source then match between the inputs.
-    process = subprocess.Popen([tool, "analyze", os.path.basename(path), "--out", folder, "--quiet", "--times"],
+    process = subprocess.Popen([tool, "analyze", os.path.basename(path), "--out", folder, "--quiet", "--times"] + extra,
                                cwd=os.path.dirname(path), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     output, errors = process.communicate()
     seconds = time.perf_counter() - start
@@ -65,26 +67,26 @@ def run(path, folder):
             stages[" ".join(words)] = numbers
     return seconds, stages
 
-def peak_kb(path, folder):
+def peak_kb(path, folder, extra):
     """The process's peak resident memory in KB. The tool resets the kernel's
     high-water mark as each stage starts (for its per-stage peaks), so the
     peak is the largest of its stage peaks and of what wait4 reports."""
-    process = subprocess.Popen([tool, "analyze", os.path.basename(path), "--out", folder, "--quiet", "--times"],
+    process = subprocess.Popen([tool, "analyze", os.path.basename(path), "--out", folder, "--quiet", "--times"] + extra,
                                cwd=os.path.dirname(path), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     output = process.stdout.read()
     _, _, usage = os.wait4(process.pid, 0)
     stage_mb = [float(line.split()[-1]) for line in output.splitlines()[1:] if len(line.split()) >= 3]
     return max([usage.ru_maxrss] + [mb * 1024 for mb in stage_mb])
 
-results = {key: {"seconds": [], "stages": {}} for _, _, key in inputs}
+results = {key: {"seconds": [], "stages": {}} for _, _, key, _ in inputs}
 try:
     for r in range(repeats):
-        for _, path, key in inputs:
-            seconds, stages = run(path, f"{work}/out-{key}")
+        for _, path, key, extra in inputs:
+            seconds, stages = run(path, f"{work}/out-{key}", extra)
             results[key]["seconds"].append(seconds)
             for name, numbers in stages.items():
                 results[key]["stages"].setdefault(name, []).append(numbers)
-    peaks = {key: peak_kb(path, f"{work}/peak-{key}") for _, path, key in inputs}
+    peaks = {key: peak_kb(path, f"{work}/peak-{key}", extra) for _, path, key, extra in inputs}
 except (OSError, RuntimeError) as e:
     print(f"ramulus analyze failed: {e}")
     sys.exit(0)
@@ -95,7 +97,7 @@ voxels = size ** 3
 names = list(results["many"]["stages"])
 print("| input | process wall s (best) | median | " + " | ".join(names) + " | peak RSS MB | B per voxel |")
 print("|---|---:|---:|" + "---:|" * len(names) + "---:|---:|")
-for label, _, key in inputs:
+for label, _, key, _ in inputs:
     res = results[key]
     cells = []
     for name in names:
@@ -104,7 +106,7 @@ for label, _, key in inputs:
     print(f"| {label} | {min(res['seconds']):.2f} | {statistics.median(res['seconds']):.2f} | " + " | ".join(cells)
           + f" | {peaks[key] / 1024:.0f} | {peaks[key] * 1024 / voxels:.2f} |")
 print()
-print(f"Outputs of both inputs byte-identical: {'yes' if same else '**no**'}. Load at the end: "
+print(f"Outputs of the two files byte-identical: {'yes' if same else '**no**'}. Load at the end: "
       f"{' '.join(open('/proc/loadavg').read().split()[:3])}.")
 print()
 best = min(results["many"]["seconds"])
@@ -115,6 +117,8 @@ if size != 512:
 else:
     time_ok = "met" if best < 3.5 else "**not met**"
     memory_ok = "met" if per < 5 else "**not met**"
-    print(f"Aims: analyze at 512^3 below 3.5 s: {time_ok} ({best:.2f} s, best of {repeats}); below 5 B per voxel "
-          f"of peak memory: {memory_ok} ({per:.2f} B per voxel).")
+    untipped = min(results["notips"]["seconds"])
+    print(f"Aims: analyze at 512^3 below 3.5 s: {time_ok} ({best:.2f} s, best of {repeats}; "
+          f"{untipped:.2f} s without the tip recovery); below 5 B per voxel of peak memory: {memory_ok} "
+          f"({per:.2f} B per voxel).")
 PY
