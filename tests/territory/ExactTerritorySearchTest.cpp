@@ -246,6 +246,52 @@ TEST(ExactTerritorySearch, KeepsTheClassifiersResultsWhileItsKdTreeWaitsForATieV
   EXPECT_EQ(static_cast<const unsigned short*>(replaced.getVesselIDVolume()->getPic()->data)[0], 6);
 }
 
+TEST(ExactTerritorySearch, BoundsEachBlockOnlyBySamplesNotByThePositionsOrigin)
+{
+  // Two samples, both outside the second block of voxels (x 4..7): one
+  // below it, one beyond its far end, which is the nearer for the voxels at
+  // x = 7. A bound taken from a point that is no sample (the origin, near
+  // the first block) would leave the far one out.
+  ArVesselTree tree = makeVesselTree({vesselAt(-1, 1, {Vector3<float>(5.5f, 1.5f, -8.0f)}),
+                                      vesselAt(0, 2, {Vector3<float>(16.0f, 1.5f, 1.5f)})});
+  expectSameAsPerVoxel("two far samples", Geometry{8, 4, 4}, 0, kAllTissue, tree);
+}
+
+TEST(ExactTerritorySearch, EqualsThePerVoxelSearchOnRandomFewSamplesInAndAroundTheVolume)
+{
+  // Few samples (so blocks keep short lists), inside and far outside
+  // volumes of random extents, spacing and origin; some on the voxel grid.
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 40; ++round)
+  {
+    std::uniform_int_distribution<unsigned> extent(1, 19);
+    Geometry g{extent(rng), extent(rng), extent(rng)};
+    std::uniform_real_distribution<float> spacing(0.3f, 2.0f), origin(-10.0f, 10.0f), place(-30.0f, 50.0f);
+    for (int a = 0; a < 3; ++a)
+    {
+      g.spacing[a] = spacing(rng) * (rng() % 5 == 0 ? -1.0f : 1.0f);
+      g.origin[a] = rng() % 3 == 0 ? 0.0f : origin(rng);
+    }
+    std::vector<VesselSpec> rows;
+    const int samples = 1 + static_cast<int>(rng() % 12);
+    for (int i = 0; i < samples; ++i)
+    {
+      Vector3<float> p(place(rng), place(rng), place(rng));
+      if (rng() % 2 == 0)
+        p = Vector3<float>(std::round(p.x * 0.3f), std::round(p.y * 0.3f), std::round(p.z * 0.3f));
+      rows.push_back(vesselAt(i == 0 ? -1 : 0, 1 + i, {p}));
+    }
+    std::vector<unsigned char> mask(std::size_t(g.nx) * g.ny * g.nz);
+    const unsigned percent = rng() % 101;
+    for (unsigned char& m : mask)
+      m = rng() % 100 < percent ? 1 : 0;
+    const TissueFunction tissue = [&](unsigned x, unsigned y, unsigned z) {
+      return mask[(std::size_t(z) * g.ny + y) * g.nx + x];
+    };
+    expectSameAsPerVoxel("random round " + std::to_string(round), g, 0, tissue, makeVesselTree(rows));
+  }
+}
+
 TEST(ExactTerritorySearch, EqualsThePerVoxelSearchOnOddGeometry)
 {
   std::mt19937 rng(99);
