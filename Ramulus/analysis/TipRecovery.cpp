@@ -51,8 +51,31 @@ class Recovery
 {
 public:
   Recovery(const Grid& box, const std::vector<bool>& bits, const std::vector<float>& distance2)
-    : box(box), bits(bits), distance2(distance2), g(box.voxelCount(), Unreached)
+    : box(box), bits(bits), distance2(distance2)
   {
+    // G is kept for the vessel voxels only: a voxel's slot is the number of
+    // vessel voxels before it (a count per 64 voxels and a bit mask).
+    const std::size_t count = bits.size();
+    words.assign((count + 63) / 64, 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, words.size(), 1 << 10),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        for (std::size_t w = range.begin(); w != range.end(); ++w)
+                        {
+                          std::uint64_t word = 0;
+                          const std::size_t first = w * 64, last = std::min(count, first + 64);
+                          for (std::size_t i = first; i < last; ++i)
+                            word |= std::uint64_t(bits[i]) << (i - first);
+                          words[w] = word;
+                        }
+                      });
+    before.resize(words.size());
+    std::size_t vessel = 0;
+    for (std::size_t w = 0; w < words.size(); ++w)
+    {
+      before[w] = vessel;
+      vessel += std::size_t(__builtin_popcountll(words[w]));
+    }
+    g.assign(vessel, Unreached);
     smallest = std::min(box.spacing[0], std::min(box.spacing[1], box.spacing[2]));
     unit = smallest / UnitsPerVoxel;
     narrow = box.voxelCount() <= std::size_t(UINT32_MAX);
@@ -74,6 +97,30 @@ public:
           n.largest = std::max(n.largest, n.weight[k]);
           ++k;
         }
+  }
+
+  bool vessel(std::size_t i) const { return (words[i >> 6] >> (i & 63)) & 1u; }
+
+  std::size_t slot(std::size_t i) const
+  {
+    return before[i >> 6] + std::size_t(__builtin_popcountll(words[i >> 6] & ((std::uint64_t(1) << (i & 63)) - 1)));
+  }
+
+  // G at box voxel i (a skeleton voxel given outside the vessel has its own
+  // entry).
+  std::uint16_t gAt(std::size_t i) const
+  {
+    if (vessel(i))
+      return g[slot(i)];
+    auto o = outside.find(i);
+    return o != outside.end() ? o->second : Unreached;
+  }
+
+  std::uint16_t& gRef(std::size_t i)
+  {
+    if (vessel(i))
+      return g[slot(i)];
+    return outside.emplace(i, Unreached).first->second;
   }
 
   // Calls f(neighbour index, step weight) for every in-box 26-neighbour of i
@@ -101,7 +148,7 @@ public:
       for (int k = 0; k < 26; ++k) // inside: no bounds to check
       {
         const std::size_t j = std::size_t(std::ptrdiff_t(i) + n.step[k]);
-        if (bits[j])
+        if (vessel(j))
           f(j, n.weight[k]);
       }
       return;
@@ -112,7 +159,7 @@ public:
       if (a < 0 || b < 0 || c < 0 || a >= long(box.size[0]) || b >= long(box.size[1]) || c >= long(box.size[2]))
         continue;
       const std::size_t j = box.index(std::size_t(a), std::size_t(b), std::size_t(c));
-      if (bits[j])
+      if (vessel(j))
         f(j, n.weight[k]);
     }
   }
@@ -135,7 +182,7 @@ public:
     std::size_t pending = 0;
     for (std::size_t s : seeds)
     {
-      g[s] = 0;
+      gRef(s) = 0;
       buckets[0].push_back(s);
       ++pending;
     }
@@ -146,13 +193,14 @@ public:
       pending -= bucket.size();
       for (std::size_t v : bucket)
       {
-        if (g[v] != current)
+        if (gAt(v) != current)
           continue; // lowered after it was queued
         forNeighbours(v, [&](std::size_t u, std::uint16_t w) {
           const std::size_t d = std::min<std::size_t>(current + w, Farthest);
-          if (d < g[u])
+          std::uint16_t& gu = gRef(u);
+          if (d < gu)
           {
-            g[u] = static_cast<std::uint16_t>(d);
+            gu = static_cast<std::uint16_t>(d);
             buckets[d & mask].push_back(u);
             ++pending;
           }
@@ -166,12 +214,12 @@ public:
   std::vector<std::size_t> wayBack(std::size_t v) const
   {
     std::vector<std::size_t> way{v};
-    while (g[way.back()] > 0)
+    while (gAt(way.back()) > 0)
     {
       const std::size_t at = way.back();
       std::size_t best = at;
       forNeighbours(at, [&](std::size_t u, std::uint16_t w) {
-        if (g[u] != Unreached && std::size_t(g[u]) + w == g[at] && (best == at || g[u] < g[best]))
+        if (gAt(u) != Unreached && std::size_t(gAt(u)) + w == gAt(at) && (best == at || gAt(u) < gAt(best)))
           best = u;
       });
       if (best == at)
@@ -203,9 +251,9 @@ public:
   double reach(std::size_t v, std::vector<std::size_t>& way) const
   {
     way = wayBack(v);
-    if (g[way.back()] != 0 || inherited.count(way.back()) || cut.count(way.back()))
+    if (gAt(way.back()) != 0 || inherited.count(way.back()) || cut.count(way.back()))
       return -1.0; // no exact way back, or a recovered path or the box's border is nearest
-    return double(g[v]) * unit - (level(way.back()) - 0.5 * smallest);
+    return double(gAt(v)) * unit - (level(way.back()) - 0.5 * smallest);
   }
 
   // The radius a skeleton voxel's reach is judged by: its ridge, and for a
@@ -226,9 +274,9 @@ public:
   double margin(std::size_t s, double given) const { return std::max(given, RadiusShare * level(s)); }
 
   // A voxel a path may join: skeleton or recovered, not the box's border.
-  bool attachable(std::size_t i) const { return g[i] == 0 && !cut.count(i); }
+  bool attachable(std::size_t i) const { return gAt(i) == 0 && !cut.count(i); }
 
-  bool isSkeleton(std::size_t i) const { return g[i] == 0 && !inherited.count(i) && !cut.count(i); }
+  bool isSkeleton(std::size_t i) const { return gAt(i) == 0 && !inherited.count(i) && !cut.count(i); }
 
   // A skeleton voxel with one skeleton neighbour (recovered voxels aside).
   bool isEnd(std::size_t s) const
@@ -286,7 +334,7 @@ public:
   // way) where it finds none.
   std::vector<std::size_t> medialWay(std::size_t tip, const std::vector<std::size_t>& fallback) const
   {
-    const double bound = 1.5 * double(g[tip]) * unit + 2.0 * smallest;
+    const double bound = 1.5 * double(gAt(tip)) * unit + 2.0 * smallest;
     std::unordered_map<std::size_t, std::pair<double, std::size_t>> best; // voxel -> cost, previous
     std::priority_queue<std::pair<double, std::size_t>, std::vector<std::pair<double, std::size_t>>,
                         std::greater<std::pair<double, std::size_t>>>
@@ -352,14 +400,17 @@ public:
   bool isPeak(std::size_t v) const
   {
     bool peak = true;
-    forNeighbours(v, [&](std::size_t u, std::uint16_t) { peak = peak && (g[u] == Unreached || g[u] <= g[v]); });
+    forNeighbours(v, [&](std::size_t u, std::uint16_t) { peak = peak && (gAt(u) == Unreached || gAt(u) <= gAt(v)); });
     return peak;
   }
 
   const Grid& box;
   const std::vector<bool>& bits;
   const std::vector<float>& distance2;
-  std::vector<std::uint16_t> g;
+  std::vector<std::uint64_t> words;  // vessel voxels, one bit each
+  std::vector<std::size_t> before;   // vessel voxels before each word
+  std::vector<std::uint16_t> g;      // G by slot
+  std::unordered_map<std::size_t, std::uint16_t> outside;
   std::vector<std::vector<std::size_t>> buckets; // spread's ring, kept between calls
   bool narrow = false;                           // box indices fit 32 bits
   std::unordered_map<std::size_t, double> inherited; // recovered voxel -> level
@@ -411,8 +462,8 @@ std::vector<TipPath> recoverTips(const Grid& box, const std::vector<bool>& bits,
                       {
                         // A farthest voxel lies on the vessel's surface:
                         // within a voxel diagonal of the background.
-                        if (!bits[v] || r.g[v] == Unreached || r.g[v] == 0 ||
-                            double(r.g[v]) * r.unit <= smallestReach || distance2[v] > surface2 || !r.isPeak(v))
+                        if (!bits[v] || r.gAt(v) == Unreached || r.gAt(v) == 0 ||
+                            double(r.gAt(v)) * r.unit <= smallestReach || distance2[v] > surface2 || !r.isPeak(v))
                           continue;
                         const double reach = r.reach(v, scratch);
                         if (reach > r.margin(scratch.back(), margin))

@@ -48,8 +48,9 @@
 ///
 /// Cost: one pass of the bucket queue over the vessel voxels, and for each
 /// recovered tip an update of the voxels it brings nearer. Memory: 2 bytes
-/// per box voxel for G. Threading: the search for the first tips runs on TBB
-/// (the result does not depend on the number of threads); the rest is serial.
+/// per vessel voxel for G and about 2 bits per box voxel to find a voxel's
+/// G. Threading: the search for the first tips runs on TBB (the result does
+/// not depend on the number of threads); the rest is serial.
 
 #include "analysis/AnalysisExport.h"
 #include "analysis/Grid.h"

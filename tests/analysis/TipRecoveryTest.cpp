@@ -130,6 +130,20 @@ TEST(TipRecovery, PathsDoNotDependOnTheNumberOfThreads)
   }
 }
 
+TEST(TipRecovery, ASkeletonVoxelOutsideTheVesselChangesNothingAwayFromIt)
+{
+  // The eroded left end of a capsule, with and without a skeleton voxel in
+  // the background just before the tip in memory order: the same path.
+  TestVolume v(40, 15, 15);
+  v.tube({{5, 7, 7}}, {{30, 7, 7}}, 2.0);
+  const Recovered plain = recover(v, {{{9, 7, 7}, {30, 7, 7}}});
+  const Recovered stray = recover(v, {{{9, 7, 7}, {30, 7, 7}}, {{0, 7, 7}, {0, 7, 7}}});
+  ASSERT_EQ(plain.paths.size(), 1u);
+  ASSERT_EQ(stray.paths.size(), 1u);
+  EXPECT_EQ(stray.paths[0].attachment, plain.paths[0].attachment);
+  EXPECT_EQ(stray.paths[0].voxels, plain.paths[0].voxels);
+}
+
 TEST(TipRecovery, AWholeThinBranchThinningLostIsFoundFromItsParent)
 {
   // A trunk of radius 1.6 with a side branch of radius 1 and length 8 that
