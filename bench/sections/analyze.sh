@@ -47,16 +47,23 @@ inputs = [("written by the tool (many members)", f"{work}/phantom/vessels.nii.gz
           ("many members, `--no-tip-recovery`", f"{work}/phantom/vessels.nii.gz", "notips", ["--no-tip-recovery"])]
 
 def run(path, folder, extra):
-    """Wall seconds, peak RSS in KB and the --times table of one analyze run."""
+    """Wall seconds, peak RSS in KB and the --times table of one analyze run.
+    The tool resets the kernel's high-water mark as each stage starts (for its
+    per-stage peaks), so the peak is the largest of its stage peaks and of
+    what wait4 reports."""
     start = time.perf_counter()
     # Run in the input's folder with the same name: the files that name
     # their source then match between the inputs.
-    process = subprocess.Popen([tool, "analyze", os.path.basename(path), "--out", folder, "--quiet", "--times"] + extra,
-                               cwd=os.path.dirname(path), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    output, errors = process.communicate()
-    seconds = time.perf_counter() - start
-    if process.returncode != 0:
-        raise RuntimeError(errors.strip().splitlines()[0] if errors.strip() else "failed")
+    with open(f"{folder}.err", "w+") as errors:
+        process = subprocess.Popen([tool, "analyze", os.path.basename(path), "--out", folder, "--quiet", "--times"]
+                                   + extra, cwd=os.path.dirname(path), stdout=subprocess.PIPE, stderr=errors, text=True)
+        output = process.stdout.read()
+        _, status, usage = os.wait4(process.pid, 0)
+        seconds = time.perf_counter() - start
+        if status != 0:
+            errors.seek(0)
+            text = errors.read().strip()
+            raise RuntimeError(text.splitlines()[0] if text else "failed")
     stages = {}
     for line in output.splitlines()[1:]:
         words = line.split()
@@ -65,28 +72,19 @@ def run(path, folder, extra):
             numbers.insert(0, float(words.pop()))
         if words and numbers:
             stages[" ".join(words)] = numbers
-    return seconds, stages
-
-def peak_kb(path, folder, extra):
-    """The process's peak resident memory in KB. The tool resets the kernel's
-    high-water mark as each stage starts (for its per-stage peaks), so the
-    peak is the largest of its stage peaks and of what wait4 reports."""
-    process = subprocess.Popen([tool, "analyze", os.path.basename(path), "--out", folder, "--quiet", "--times"] + extra,
-                               cwd=os.path.dirname(path), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    output = process.stdout.read()
-    _, _, usage = os.wait4(process.pid, 0)
-    stage_mb = [float(line.split()[-1]) for line in output.splitlines()[1:] if len(line.split()) >= 3]
-    return max([usage.ru_maxrss] + [mb * 1024 for mb in stage_mb])
+    peak = max([usage.ru_maxrss] + [n[1] * 1024 for n in stages.values() if len(n) == 2])
+    return seconds, stages, peak
 
 results = {key: {"seconds": [], "stages": {}} for _, _, key, _ in inputs}
+peaks = {key: 0 for _, _, key, _ in inputs}
 try:
     for r in range(repeats):
         for _, path, key, extra in inputs:
-            seconds, stages = run(path, f"{work}/out-{key}", extra)
+            seconds, stages, peak = run(path, f"{work}/out-{key}", extra)
             results[key]["seconds"].append(seconds)
+            peaks[key] = max(peaks[key], peak)
             for name, numbers in stages.items():
                 results[key]["stages"].setdefault(name, []).append(numbers)
-    peaks = {key: peak_kb(path, f"{work}/peak-{key}", extra) for _, path, key, extra in inputs}
 except (OSError, RuntimeError) as e:
     print(f"ramulus analyze failed: {e}")
     sys.exit(0)

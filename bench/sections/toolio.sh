@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
-# Report section: the tool's image files and the memory of `ramulus analyze`.
-#  - bench_imagefile: reading a phantom's 8-bit segmentation and tissue mask
-#    in their stored type against ITK's reader converting to float (how the
-#    tool read before), and writing them as .nii.gz with parallel gzip members
-#    against ITK's NIfTI writer (how it wrote before); every file is read back
-#    by ITK, by our reader and here by nibabel, voxel for voxel;
-#  - `ramulus analyze --times` on the phantom: time and peak memory per stage.
+# Report section: the tool's image files. bench_imagefile reads a phantom's
+# 8-bit segmentation and tissue mask in their stored type against ITK's reader
+# converting to float (how the tool read before), and writes them as .nii.gz
+# with parallel gzip members against ITK's NIfTI writer (how it wrote before);
+# every file is read back by ITK, by our reader and here by nibabel, voxel for
+# voxel. The time and memory of `ramulus analyze` as a whole: analyze.sh.
 # usage: toolio.sh BUILD_DIR OUT_MD QUICK(0|1)
 set -uo pipefail
 build=$1 out=$2 quick=${3:-0}
-tool="$build/apps/ramulus/ramulus"
 bench="$build/bench/apps/ramulus/bench_imagefile"
 python=/usr/bin/python3
 size=512 repeats=3
@@ -18,7 +16,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/ramulus-toolio.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 {
-  echo "## Image files and memory of the vessel tool"
+  echo "## Image files of the vessel tool"
   echo
   echo "Reading and writing the ${size}^3 phantom's 8-bit vessel segmentation and tissue mask (.nii.gz):"
   echo "our reader in the stored type against ITK's reader converting to float, our writer (independent"
@@ -27,8 +25,8 @@ trap 'rm -rf "$work"' EXIT
   echo
 } > "$out"
 
-if [ ! -x "$bench" ] || [ ! -x "$tool" ]; then
-  echo "bench_imagefile or ramulus: not available (not built)." >> "$out"
+if [ ! -x "$bench" ]; then
+  echo "bench_imagefile: not available (not built)." >> "$out"
   exit 0
 fi
 if ! "$bench" "$work" "$size" "$repeats" > "$work/figures.tsv" 2> "$work/bench.err"; then
@@ -96,49 +94,3 @@ if ("vessels", "write itk") in fig:
           f"level 6 in blocks or in one stream), and ours also flushes the file to the device (fsync) before it "
           f"may be committed, which ITK's writer does not; the gain comes from the cores.")
 PY
-
-# analyze on the phantom: stages and peak memory.
-{
-  echo
-  echo "\`ramulus analyze --times\` on the ${size}^3 phantom (peak RSS per stage as the tool reports it):"
-  echo
-} >> "$out"
-if "$tool" phantom --size "$size" --out "$work/phantom" --quiet &&
-   /usr/bin/time -f "%M" -o "$work/rss.txt" "$tool" analyze "$work/phantom/vessels.nii.gz" --out "$work/analyze" \
-     --times --quiet > "$work/times.txt" 2> "$work/analyze.err"; then
-  "$python" - "$work/times.txt" "$work/rss.txt" "$size" >> "$out" <<'PY'
-import sys
-rows = []
-for l in open(sys.argv[1]).readlines()[1:]:
-    words = l.split()
-    # "stage name  seconds  peak": the name may have spaces; the peak may be missing.
-    numbers = []
-    while words and words[-1].replace(".", "", 1).isdigit() and len(numbers) < 2:
-        numbers.insert(0, words.pop())
-    if words:
-        rows.append((" ".join(words), numbers))
-# The tool resets the kernel's peak counter per stage (its own per-stage
-# peaks), so the process peak is the largest of them.
-stage_peak = max((float(n[1]) for _, n in rows if len(n) == 2), default=0.0)
-rss_kb = max(int(open(sys.argv[2]).read().split()[-1]), int(stage_peak * 1024))
-voxels = int(sys.argv[3]) ** 3
-print("| stage | seconds | peak RSS MB |")
-print("|---|---:|---:|")
-for name, n in rows:
-    print(f"| {name} | {n[0] if n else ''} | {n[1] if len(n) > 1 else ''} |")
-per = rss_kb * 1024 / voxels
-print()
-print(f"Peak memory {rss_kb/1024:.0f} MB, {per:.2f} B per voxel. The read stage holds the 8-bit voxels, read "
-      f"into the label index and selected there (1 B per voxel), where the float read held 5.")
-print()
-if sys.argv[3] != "512":
-    print(f"Aims: analyze at 512^3 below 5 B per voxel of peak memory: not measured in this quick run "
-          f"({per:.2f} B per voxel at {sys.argv[3]}^3, where the libraries' fixed memory weighs more).")
-else:
-    ok = "met" if per < 5 else "**not met**"
-    print(f"Aims: analyze at 512^3 below 5 B per voxel of peak memory: {ok} ({per:.2f} B per voxel"
-          + ("" if ok == "met" else "; the peak is in the later stages, not in reading") + ").")
-PY
-else
-  echo "ramulus analyze failed: $(head -1 "$work/analyze.err")" >> "$out"
-fi
