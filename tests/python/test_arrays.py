@@ -85,13 +85,17 @@ def test_repeated_calls_keep_reference_counts_and_memory_stable():
     mask = np.zeros((64, 64, 64), np.uint8)
     mask[8:56, 20:44, 20:44] = 1
     before = sys.getrefcount(mask)
-    ramulus.skeletonize(mask)
-    rss = resident_kb()
+    # The allocator keeps freed memory and hands it back in steps of about
+    # 2 MB, so the resident size moves by a few MB either way without a leak.
+    # Warm it up, then make enough results that keeping them would stand far
+    # above that noise: 100 results of 256 kB are 25 MB.
     for _ in range(30):
+        ramulus.skeletonize(mask)
+    rss = resident_kb()
+    for _ in range(100):
         result = ramulus.skeletonize(mask)
     assert sys.getrefcount(mask) == before
-    # Thirty results of 256 kB each were made and dropped: none is kept.
-    assert resident_kb() - rss < 2048
+    assert resident_kb() - rss < 8192
     # A result owns its memory and is freed with its last reference.
     image = weakref.ref(result.image)
     del result
