@@ -19,13 +19,15 @@
 // (scikit-image) keep the best of N runs; RAMULUS_BENCH_FIELD_ONLY=1 skips the
 // runs without distance field; RAMULUS_BENCH_TSV=FILE appends one
 // tab-separated line per run (size, field, objects, skeleton, seconds, user,
-// system, peak bytes, scikit-image seconds, scikit-image skeleton).
-// Single-threaded throughout.
+// system, peak bytes, scikit-image seconds, scikit-image skeleton);
+// RAMULUS_BENCH_THREADS=N limits the threads that the thinning may use (it
+// classifies long candidate lists in parallel; the default is every core).
 
 #include "VesselPhantom.h"
 #include "skeleton/SelleSkeletonizer.h"
 
 #include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #if defined(__GLIBC__)
@@ -330,6 +333,10 @@ void summary()
 
 int main(int argc, char** argv)
 {
+  std::unique_ptr<tbb::global_control> threads;
+  if (std::getenv("RAMULUS_BENCH_THREADS"))
+    threads.reset(new tbb::global_control(tbb::global_control::max_allowed_parallelism,
+                                          std::size_t(envCount("RAMULUS_BENCH_THREADS", 1))));
   const bool fieldOnly = std::getenv("RAMULUS_BENCH_FIELD_ONLY") != nullptr;
   for (int size : sizes())
   {
