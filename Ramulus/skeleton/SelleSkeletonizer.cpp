@@ -550,19 +550,48 @@ void SelleSkeletonizer::computeNewBorder()
   if (ordered)
   {
     // The three parts in ascending order, merged, so that the map needs no
-    // sort (the parts hold different voxels).
-    const auto before = [](const DistancePoint3D* a, const DistancePoint3D* b) {
-      return voxelOrder(a->x, a->y, a->z) < voxelOrder(b->x, b->y, b->z);
-    };
-    DistancePoint3DList survivors, layer, part;
+    // sort (the parts hold different voxels; were one voxel in two, the
+    // deferred record would come first, then the survivor, then the new one).
+    // The survivors are sorted by their voxel numbers, read once each.
+    std::vector<std::pair<std::uint64_t, DistancePoint3D*>> survivors;
     if (skeletalVoxels != nullptr)
-      survivors.assign(skeletalVoxels->begin(), skeletalVoxels->end());
-    std::sort(survivors.begin(), survivors.end(), before);
-    std::merge(next.begin(), next.end(), survivors.begin(), survivors.end(), std::back_inserter(part), before);
+    {
+      survivors.reserve(skeletalVoxels->size());
+      for (DistancePoint3D* p : *skeletalVoxels)
+        survivors.emplace_back(voxelOrder(p->x, p->y, p->z), p);
+    }
+    std::sort(survivors.begin(), survivors.end(),
+              [](const std::pair<std::uint64_t, DistancePoint3D*>& a,
+                 const std::pair<std::uint64_t, DistancePoint3D*>& b) { return a.first < b.first; });
     // The next layer: unreached object voxels next to this pass's voxels.
+    DistancePoint3DList deferred, layer;
+    deferred.swap(next);
     addNewLayerOrdered(layer);
-    next.clear();
-    std::merge(part.begin(), part.end(), layer.begin(), layer.end(), std::back_inserter(next), before);
+    next.reserve(deferred.size() + survivors.size() + layer.size());
+    const auto order = [](const DistancePoint3D* p) { return voxelOrder(p->x, p->y, p->z); };
+    constexpr std::uint64_t kBehind = ~std::uint64_t(0);
+    std::size_t d = 0, s = 0, l = 0;
+    std::uint64_t dKey = deferred.empty() ? kBehind : order(deferred[0]);
+    std::uint64_t sKey = survivors.empty() ? kBehind : survivors[0].first;
+    std::uint64_t lKey = layer.empty() ? kBehind : order(layer[0]);
+    while (d < deferred.size() || s < survivors.size() || l < layer.size())
+    {
+      if (d < deferred.size() && dKey <= sKey && dKey <= lKey)
+      {
+        next.push_back(deferred[d]);
+        dKey = ++d < deferred.size() ? order(deferred[d]) : kBehind;
+      }
+      else if (s < survivors.size() && sKey <= lKey)
+      {
+        next.push_back(survivors[s].second);
+        sKey = ++s < survivors.size() ? survivors[s].first : kBehind;
+      }
+      else
+      {
+        next.push_back(layer[l]);
+        lKey = ++l < layer.size() ? order(layer[l]) : kBehind;
+      }
+    }
   }
   else
   {
@@ -608,6 +637,8 @@ void SelleSkeletonizer::computeNewBorder()
 void SelleSkeletonizer::shortenDeferredOrdered(DistancePoint3DList& next)
 {
   previousEntries.clear();
+  if (deferredBorder.empty())
+    return;
   previousEntries.reserve(previousBorder->size());
   previousBorder->forEachPoint([this](const DistancePoint3D* p) {
     previousEntries.push_back(PreviousEntry{
@@ -637,41 +668,97 @@ void SelleSkeletonizer::shortenDeferredOrdered(DistancePoint3DList& next)
   }
 }
 
-// The new layer, for the ordered form of computeNewBorder: first every
-// unreached voxel (value 3) next to currentBorder is found and set to 1, then
-// the new voxels get their records and vectors in ascending voxel order. Each
-// new voxel takes its vector from the previous border alone, so the order in
-// which they are made changes nothing but where the records lie (now in
-// voxel order, as the next passes walk them).
+// The new layer, for the ordered form of computeNewBorder, pushed from the
+// previous border instead of pulled by lookups. The candidates of a new voxel
+// are its face neighbours in previousBorder, which is currentBorder and
+// deferredBorder: so every such voxel offers its candidate vector to each
+// face neighbour of the new layer. First currentBorder is walked: a voxel
+// holding 3 is reached (marked kReached until its record is made) and every
+// reached neighbour takes an offer; then deferredBorder offers to the reached
+// voxels next to it. Each list is in ascending order, so the offers of one
+// direction are too: runs merged by voxel, where each voxel takes the best of
+// its offers by getNextDistancePoint3D's rule (direction order x - 1, x + 1,
+// y - 1, y + 1, z - 1, z + 1, the first shortest kept). The records are then
+// made in ascending voxel order (as the next passes walk them).
 void SelleSkeletonizer::addNewLayerOrdered(DistancePoint3DList& next)
 {
-  // The six neighbours of one voxel are different voxels, and a value
-  // changes only at the voxel set here, so the values read are current.
-  // currentBorder is in ascending order, so the voxels reached in one
-  // direction are too: six ascending runs, merged.
-  std::vector<std::uint64_t> runs[6];
-  forEachUnreachedNeighbour([this, &runs](int k, short x, short y, short z) {
-    volume->setVoxel(x, y, z, 1);
-    runs[k].push_back(voxelOrder(x, y, z));
-  });
-  std::vector<std::uint64_t> pairs[3], reached;
-  for (int k = 0; k < 3; ++k)
-    std::merge(runs[2 * k].begin(), runs[2 * k].end(), runs[2 * k + 1].begin(), runs[2 * k + 1].end(),
-               std::back_inserter(pairs[k]));
-  std::vector<std::uint64_t>& four = runs[0];
-  four.clear();
-  std::merge(pairs[0].begin(), pairs[0].end(), pairs[1].begin(), pairs[1].end(), std::back_inserter(four));
-  std::merge(four.begin(), four.end(), pairs[2].begin(), pairs[2].end(), std::back_inserter(reached));
-  PreviousCursor cursors[6];
-  for (const std::uint64_t key : reached)
+  // A value no thinning voxel holds between the passes (0, 1 and 3 only).
+  constexpr unsigned char kReached = 4;
+  // runs[k] (and runs[6 + k] from deferredBorder): the offers of the voxels
+  // whose neighbour in direction k is reached, that is from direction k ^ 1
+  // as the reached voxel sees them.
+  std::vector<LayerOffer> runs[12];
+  const auto offer = [this, &runs](const DistancePoint3DList& list, int first, bool reach) {
+    for (std::size_t r = 0; r < list.size(); ++r)
+    {
+      prefetchAhead(list, r);
+      const DistancePoint3D* p = list[r];
+      const short x = p->x, y = p->y, z = p->z;
+      unsigned char values[6];
+      faceValues(x, y, z, values);
+      const BorderVector v{p->getDistanceX(), p->getDistanceY(), p->getDistanceZ(), 0.0f};
+      const short neighbours[6][3] = {{short(x - 1), y, z}, {short(x + 1), y, z}, {x, short(y - 1), z},
+                                      {x, short(y + 1), z}, {x, y, short(z - 1)}, {x, y, short(z + 1)}};
+      for (int k = 0; k < 6; ++k)
+      {
+        const short* n = neighbours[k];
+        if (reach && values[k] == 3)
+        {
+          // The six neighbours of one voxel are different voxels, so the
+          // values read stay current for this voxel.
+          volume->setVoxel(n[0], n[1], n[2], kReached);
+          values[k] = kReached;
+        }
+        if (values[k] != kReached)
+          continue;
+        LayerOffer o;
+        o.order = voxelOrder(n[0], n[1], n[2]);
+        candidateFrom(v, x, y, z, n[0], n[1], n[2], o.vector);
+        runs[first + k].push_back(o);
+      }
+    }
+  };
+  offer(currentBorder, 0, true);
+  offer(deferredBorder, 6, false);
+
+  // Merge: at each step the smallest voxel at the heads of the runs, with
+  // its offers by direction.
+  std::size_t at[12] = {0};
+  int active[12], activeCount = 0;
+  for (int r = 0; r < 12; ++r)
+    if (!runs[r].empty())
+      active[activeCount++] = r;
+  while (activeCount > 0)
   {
+    std::uint64_t key = ~std::uint64_t(0);
+    for (int a = 0; a < activeCount; ++a)
+      key = std::min(key, runs[active[a]][at[active[a]]].order);
+    const BorderVector* offers[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    for (int a = 0; a < activeCount;)
+    {
+      const int r = active[a];
+      const LayerOffer& o = runs[r][at[r]];
+      if (o.order != key)
+      {
+        ++a;
+        continue;
+      }
+      offers[(r % 6) ^ 1] = &o.vector;
+      if (++at[r] == runs[r].size())
+        active[a] = active[--activeCount];
+      else
+        ++a;
+    }
     const short x = short(key & 0xFFFFu), y = short((key >> 16) & 0xFFFFu), z = short(key >> 32);
+    int bestK = -1;
+    for (int k = 0; k < 6; ++k)
+      if (offers[k] != nullptr && (bestK < 0 || offers[k]->squared < offers[bestK]->squared))
+        bestK = k;
     DistancePoint3D* record = records.create(x, y, z);
-    BorderVector c;
-    std::size_t position;
-    if (nearestInPrevious(cursors, x, y, z, c, position))
-      record->setDistanceXYZ(c.x, c.y, c.z);
+    // Every reached voxel has the currentBorder voxel that reached it.
+    record->setDistanceXYZ(offers[bestK]->x, offers[bestK]->y, offers[bestK]->z);
     next.push_back(record);
+    volume->setVoxel(x, y, z, 1);
     distanceField->setVoxel(x, y, z, record->getDistance());
   }
 }

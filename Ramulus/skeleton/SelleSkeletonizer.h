@@ -147,6 +147,13 @@ protected:
     std::uint64_t order; ///< the voxel
     BorderVector vector; ///< the record's vector
   };
+  /// A candidate vector that a voxel of the previous border offers to a face
+  /// neighbour of the new layer (see addNewLayerOrdered).
+  struct LayerOffer
+  {
+    std::uint64_t order; ///< the new voxel, as PreviousEntry::order
+    BorderVector vector; ///< the candidate towards it
+  };
   /// A forward walk over previousEntries (see nearestInPrevious).
   struct PreviousCursor
   {
@@ -166,7 +173,8 @@ protected:
   /// The deferred part of computeNewBorder when this class's own steps run.
   void shortenDeferredOrdered(DistancePoint3DList& next);
   /// The new layer of computeNewBorder when this class's own steps run (see
-  /// there), appended to `next`.
+  /// there), appended to `next` in ascending voxel order: each voxel of the
+  /// previous border offers its candidates to its new neighbours.
   void addNewLayerOrdered(DistancePoint3DList& next);
   /// Prefetches a record further on in `list` than position r, and its rows.
   void prefetchAhead(const DistancePoint3DList& list, std::size_t r) const;
@@ -184,7 +192,7 @@ protected:
   /// ascending voxel order through `cursor`.
   std::size_t previousAt(PreviousCursor& cursor, short x, short y, short z) const;
   /// previousBorder's records in map order, while computeNewBorder runs in
-  /// its ordered form.
+  /// its ordered form with deferred voxels (for their lookups).
   std::vector<PreviousEntry> previousEntries;
   /// Where the records are made (see RecordPool); declared last, so that it
   /// outlives every use in the destructor.
