@@ -41,7 +41,9 @@
 /// then x), so currentBorder and deferredBorder list their voxels in memory
 /// order; init scans the volume in memory order too. Distances are computed in
 /// single precision without fused multiply-add. The same input gives the same
-/// skeleton byte for byte on every run and machine.
+/// skeleton byte for byte on every run and machine, and for any number of
+/// threads (the new layers of this class's own steps are built in slabs of
+/// planes on up to four TBB threads).
 ///
 /// Ownership: every DistancePoint3D belongs to the border map it is in;
 /// computeNewBorder destroys the records of deleted voxels and the destructor
@@ -176,6 +178,10 @@ protected:
   /// there), appended to `next` in ascending voxel order: each voxel of the
   /// previous border offers its candidates to its new neighbours.
   void addNewLayerOrdered(DistancePoint3DList& next);
+  /// The new voxels of planes [zFirst, zLast) with their vectors, ascending;
+  /// marks them in the volume and writes their distances (the volume and the
+  /// field are read and written in these planes only).
+  void newLayerSlab(int zFirst, int zLast, std::vector<LayerOffer>& out);
   /// Prefetches a record further on in `list` than position r, and its rows.
   void prefetchAhead(const DistancePoint3DList& list, std::size_t r) const;
 

@@ -4,7 +4,8 @@
 # vessel phantoms (bench_skeleton writes each phantom once and hands the same
 # raw file to the peer), isotropic 128^3 to 768^3 and anisotropic
 # 0.7 x 0.7 x 1.4 at 384^3; best of repetitions for both, time per object
-# voxel, peak memory of construction plus thinning.
+# voxel, peak memory of construction plus thinning; ours once more on one
+# thread (RAMULUS_BENCH_THREADS=1) at 384^3 to 768^3.
 #
 # usage: thinning.sh BUILD_DIR OUT_MD QUICK(0|1)   (QUICK: up to 256^3 only)
 set -uo pipefail
@@ -19,10 +20,11 @@ tsv=$(mktemp "${TMPDIR:-/tmp}/thinning-section.XXXXXX")
 trap 'rm -f "$tsv" "$tsv".*' EXIT
 load_start=$(cat /proc/loadavg 2>/dev/null | cut -d' ' -f1-3)
 
-# run LABEL VOXEL_SIZE SIZES OUR_REPEATS PEER_REPEATS
+# run LABEL VOXEL_SIZE SIZES OUR_REPEATS PEER_REPEATS [ENV...]
 run() {
   local label=$1 voxel=$2 sizes=$3 ours=$4 peer=$5
-  RAMULUS_BENCH_TSV="$tsv.$label" RAMULUS_BENCH_FIELD_ONLY=1 RAMULUS_BENCH_VOXEL_SIZE=$voxel \
+  shift 5
+  env "$@" RAMULUS_BENCH_TSV="$tsv.$label" RAMULUS_BENCH_FIELD_ONLY=1 RAMULUS_BENCH_VOXEL_SIZE=$voxel \
     RAMULUS_BENCH_SIZES=$sizes RAMULUS_BENCH_REPEATS=$ours RAMULUS_BENCH_PEER_REPEATS=$peer \
     "$bench" > "$tsv.$label.log" 2>&1 || echo "bench_skeleton failed for $label $sizes" >&2
   [ -f "$tsv.$label" ] && sed "s/^/$label\t/" "$tsv.$label" >> "$tsv"
@@ -35,6 +37,8 @@ else
   run iso 1,1,1 128,256,384 3 2
   run iso 1,1,1 512,768 3 1
   run aniso 0.7,0.7,1.4 384 3 2
+  # Ours on one thread (the peer's times come from the rows above).
+  run one 1,1,1 384,512,768 2 0 RAMULUS_BENCH_THREADS=1 RAMULUS_BENCH_NO_SKIMAGE=1
 fi
 load_end=$(cat /proc/loadavg 2>/dev/null | cut -d' ' -f1-3)
 
@@ -54,7 +58,8 @@ before = {128: 11.9, 256: 82.9, 384: 266.5, 512: 570.0, 768: 1947.0}
 L = []
 L.append("## Thinning against scikit-image")
 L.append("")
-L.append("`SelleSkeletonizer::skeletonize` with the distance field (one thread) against scikit-image's "
+L.append("`SelleSkeletonizer::skeletonize` with the distance field (the new border layers are built on up to 4 "
+         "threads, the rest on one) against scikit-image's "
          "`skeletonize_3d` (`/usr/bin/python3`, `OMP_NUM_THREADS=1`) on the same vessel phantoms (3 trees, seed 1), "
          "best of 3 runs of ours and of 2 of the peer (1 at 512^3 and above); only the thinning call is timed. "
          "Time per object voxel is ours divided by the object voxels; peak is the resident-memory high-water mark of "
@@ -63,6 +68,8 @@ L.append("`SelleSkeletonizer::skeletonize` with the distance field (one thread) 
 L.append("")
 L.append("| phantom | voxel size | object voxels | ours s | user s | sys s | us / object voxel | peak MB | peak MB before | scikit-image s | ratio | skeleton voxels ours / peer |")
 L.append("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+one = [r for r in rows if r["kind"] == "one"]
+rows = [r for r in rows if r["kind"] != "one"]
 for r in rows:
     vs = "1 x 1 x 1" if r["kind"] == "iso" else "0.7 x 0.7 x 1.4"
     per = 1e6 * r["seconds"] / r["objects"] if r["objects"] else 0.0
@@ -75,6 +82,18 @@ for r in rows:
         "%.1fx" % ratio if ratio else "-", r["skeleton"], r["peerSkeleton"]))
 L.append("")
 iso = {r["size"]: r for r in rows if r["kind"] == "iso"}
+if one:
+    L.append("Ours on one thread (`RAMULUS_BENCH_THREADS=1`, best of 2), against the peer's time above:")
+    L.append("")
+    L.append("| phantom | ours s (one thread) | ours s (default) | scikit-image s | ratio (one thread) |")
+    L.append("|---|---:|---:|---:|---:|")
+    for r in one:
+        d = iso.get(r["size"])
+        peer = d["peer"] if d else -1.0
+        L.append("| %d^3 | %.3f | %s | %s | %s |" % (
+            r["size"], r["seconds"], "%.3f" % d["seconds"] if d else "-", "%.3f" % peer if peer > 0 else "-",
+            "%.1fx" % (peer / r["seconds"]) if peer > 0 and r["seconds"] > 0 else "-"))
+    L.append("")
 aims = []
 def ratio_aim(size, target):
     r = iso.get(size)

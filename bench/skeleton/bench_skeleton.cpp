@@ -19,13 +19,15 @@
 // (scikit-image) keep the best of N runs; RAMULUS_BENCH_FIELD_ONLY=1 skips the
 // runs without distance field; RAMULUS_BENCH_TSV=FILE appends one
 // tab-separated line per run (size, field, objects, skeleton, seconds, user,
-// system, peak bytes, scikit-image seconds, scikit-image skeleton).
-// Single-threaded throughout.
+// system, peak bytes, scikit-image seconds, scikit-image skeleton);
+// RAMULUS_BENCH_THREADS=N limits the thinning to N threads (TBB; default all
+// cores). scikit-image runs on one thread.
 
 #include "VesselPhantom.h"
 #include "skeleton/SelleSkeletonizer.h"
 
 #include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #if defined(__GLIBC__)
@@ -295,7 +298,8 @@ std::vector<int> sizes()
 
 void summary()
 {
-  std::printf("\nSelleSkeletonizer::skeletonize vs scikit-image skeletonize (single thread)\n");
+  std::printf("\nSelleSkeletonizer::skeletonize (%zu threads) vs scikit-image skeletonize (one thread)\n",
+              tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
   std::printf("%6s %5s %10s %9s %7s %7s %12s %9s %9s %9s %9s %8s\n", "size", "field", "objects", "time_s", "user_s",
               "sys_s",
               "objects/s", "peak_MB", "budget_MB", "B/objvox", "skimage_s", "ratio");
@@ -331,6 +335,10 @@ void summary()
 int main(int argc, char** argv)
 {
   const bool fieldOnly = std::getenv("RAMULUS_BENCH_FIELD_ONLY") != nullptr;
+  std::unique_ptr<tbb::global_control> threads;
+  if (std::getenv("RAMULUS_BENCH_THREADS") != nullptr)
+    threads.reset(new tbb::global_control(tbb::global_control::max_allowed_parallelism,
+                                          std::size_t(envCount("RAMULUS_BENCH_THREADS", 1))));
   for (int size : sizes())
   {
     benchmark::internal::Benchmark* b =
