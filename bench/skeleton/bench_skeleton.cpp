@@ -20,8 +20,8 @@
 // runs without distance field; RAMULUS_BENCH_TSV=FILE appends one
 // tab-separated line per run (size, field, objects, skeleton, seconds, user,
 // system, peak bytes, scikit-image seconds, scikit-image skeleton);
-// RAMULUS_BENCH_THREADS=N limits the thinning to N threads (TBB; default all
-// cores). scikit-image runs on one thread.
+// RAMULUS_BENCH_THREADS=N limits the threads that the thinning may use (it
+// classifies long candidate lists in parallel; the default is every core).
 
 #include "VesselPhantom.h"
 #include "skeleton/SelleSkeletonizer.h"
@@ -298,8 +298,7 @@ std::vector<int> sizes()
 
 void summary()
 {
-  std::printf("\nSelleSkeletonizer::skeletonize (%zu threads) vs scikit-image skeletonize (one thread)\n",
-              tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
+  std::printf("\nSelleSkeletonizer::skeletonize vs scikit-image skeletonize (single thread)\n");
   std::printf("%6s %5s %10s %9s %7s %7s %12s %9s %9s %9s %9s %8s\n", "size", "field", "objects", "time_s", "user_s",
               "sys_s",
               "objects/s", "peak_MB", "budget_MB", "B/objvox", "skimage_s", "ratio");
@@ -334,11 +333,11 @@ void summary()
 
 int main(int argc, char** argv)
 {
-  const bool fieldOnly = std::getenv("RAMULUS_BENCH_FIELD_ONLY") != nullptr;
   std::unique_ptr<tbb::global_control> threads;
-  if (std::getenv("RAMULUS_BENCH_THREADS") != nullptr)
+  if (std::getenv("RAMULUS_BENCH_THREADS"))
     threads.reset(new tbb::global_control(tbb::global_control::max_allowed_parallelism,
                                           std::size_t(envCount("RAMULUS_BENCH_THREADS", 1))));
+  const bool fieldOnly = std::getenv("RAMULUS_BENCH_FIELD_ONLY") != nullptr;
   for (int size : sizes())
   {
     benchmark::internal::Benchmark* b =
