@@ -248,6 +248,7 @@ void SelleSkeletonizer::runPasses(const std::function<void()>& afterProcessing)
       flag = true;
     }
   }
+  std::vector<LayerScratch>().swap(layerScratch);
 }
 
 void SelleSkeletonizer::processCurrentBorder()
@@ -743,35 +744,68 @@ void SelleSkeletonizer::addNewLayerOrdered(DistancePoint3DList& next)
   // The planes that new voxels may lie in.
   const int zBegin = int(currentBorder.front()->z) - 1, zEnd = int(currentBorder.back()->z) + 2;
   const int slabs = (zEnd - zBegin + kLayerSlabPlanes - 1) / kLayerSlabPlanes;
+  // Each slab reads the voxels of its planes and of the plane on either side.
+  std::vector<LayerWindow> windows(static_cast<std::size_t>(slabs));
+  std::size_t most = 0, mostDeferred = 0;
+  const auto below = [](const DistancePoint3D* p, int z) { return int(p->z) < z; };
+  const auto at = [&below](const DistancePoint3DList& list, int z) {
+    return std::size_t(std::lower_bound(list.begin(), list.end(), z, below) - list.begin());
+  };
+  for (int j = 0; j < slabs; ++j)
+  {
+    LayerWindow& w = windows[std::size_t(j)];
+    w.zFirst = zBegin + j * kLayerSlabPlanes;
+    w.zLast = std::min(zEnd, w.zFirst + kLayerSlabPlanes);
+    w.current[0] = at(currentBorder, w.zFirst - 1);
+    w.current[1] = at(currentBorder, w.zLast + 1);
+    w.deferred[0] = at(deferredBorder, w.zFirst - 1);
+    w.deferred[1] = at(deferredBorder, w.zLast + 1);
+    most = std::max(most, w.current[1] - w.current[0]);
+    mostDeferred = std::max(mostDeferred, w.deferred[1] - w.deferred[0]);
+  }
+  // Every buffer that the threads fill is made here with room for what a
+  // slab can hold (a voxel offers to a neighbour at most once per
+  // direction), so that the threads allocate nothing: memory allocated on a
+  // thread would stay with that thread's heap.
+  const std::size_t tokens = kLayerThreads + 2;
+  layerScratch.resize(tokens);
+  for (LayerScratch& scratch : layerScratch)
+  {
+    for (int k = 0; k < 6; ++k)
+    {
+      scratch.runs[k].reserve(most);
+      scratch.runs[6 + k].reserve(mostDeferred);
+    }
+    scratch.found.reserve(6 * most);
+  }
+  next.reserve(next.size() + 6 * currentBorder.size());
   int slab = 0;
+  // Slab j uses the scratch j % tokens: with `tokens` slabs in flight and
+  // the last step in slab order, slab j is done before slab j + tokens
+  // starts.
   layerArena().execute([&] {
-  tbb::parallel_pipeline(
-      std::size_t(kLayerThreads + 2),
-      tbb::make_filter<void, int>(tbb::filter_mode::serial_in_order,
-                                  [&slab, slabs](tbb::flow_control& control) {
-                                    if (slab == slabs)
-                                      control.stop();
-                                    return slab++;
-                                  }) &
-          tbb::make_filter<int, std::vector<LayerOffer>*>(
-              tbb::filter_mode::parallel,
-              [this, zBegin, zEnd](int j) {
-                std::unique_ptr<std::vector<LayerOffer>> found(new std::vector<LayerOffer>());
-                newLayerSlab(zBegin + j * kLayerSlabPlanes, std::min(zEnd, zBegin + (j + 1) * kLayerSlabPlanes),
-                             *found);
-                return found.release();
-              }) &
-          tbb::make_filter<std::vector<LayerOffer>*, void>(
-              tbb::filter_mode::serial_in_order, [this, &next](std::vector<LayerOffer>* found) {
-                for (const LayerOffer& o : *found)
-                {
-                  DistancePoint3D* record = records.create(short(o.order & 0xFFFFu), short((o.order >> 16) & 0xFFFFu),
-                                                           short(o.order >> 32));
-                  record->setDistanceXYZ(o.vector.x, o.vector.y, o.vector.z);
-                  next.push_back(record);
-                }
-                delete found;
-              }));
+    tbb::parallel_pipeline(
+        tokens,
+        tbb::make_filter<void, int>(tbb::filter_mode::serial_in_order,
+                                    [&slab, slabs](tbb::flow_control& control) {
+                                      if (slab == slabs)
+                                        control.stop();
+                                      return slab++;
+                                    }) &
+            tbb::make_filter<int, int>(tbb::filter_mode::parallel,
+                                       [this, &windows, tokens](int j) {
+                                         newLayerSlab(windows[std::size_t(j)], layerScratch[std::size_t(j) % tokens]);
+                                         return j;
+                                       }) &
+            tbb::make_filter<int, void>(tbb::filter_mode::serial_in_order, [this, &next, tokens](int j) {
+              for (const LayerOffer& o : layerScratch[std::size_t(j) % tokens].found)
+              {
+                DistancePoint3D* record =
+                    records.create(short(o.order & 0xFFFFu), short((o.order >> 16) & 0xFFFFu), short(o.order >> 32));
+                record->setDistanceXYZ(o.vector.x, o.vector.y, o.vector.z);
+                next.push_back(record);
+              }
+            }));
   });
 }
 
@@ -782,25 +816,24 @@ void SelleSkeletonizer::addNewLayerOrdered(DistancePoint3DList& next)
 // and writes their distances. The offers of one list and one direction come
 // in ascending order: twelve runs, merged. Reads and writes the volume and
 // the field in these planes only.
-void SelleSkeletonizer::newLayerSlab(int zFirst, int zLast, std::vector<LayerOffer>& out)
+void SelleSkeletonizer::newLayerSlab(const LayerWindow& window, LayerScratch& scratch)
 {
+  const int zFirst = window.zFirst, zLast = window.zLast;
+  std::vector<LayerOffer>& out = scratch.found;
+  out.clear();
   // runs[k] (runs[6 + k] from deferredBorder): offers to the neighbour in
   // direction k, which sees the offering voxel in direction k ^ 1.
-  std::vector<LayerOffer> runs[12];
+  std::vector<LayerOffer>* runs = scratch.runs;
+  for (int r = 0; r < 12; ++r)
+    runs[r].clear();
   const zorvIpPicDescriptor* pic = volume->getPic();
   const unsigned char* data = pic != nullptr ? static_cast<const unsigned char*>(pic->data) : nullptr;
   const int sizeX = int(volume->getSizeX()), sizeY = int(volume->getSizeY()), sizeZ = int(volume->getSizeZ());
   const std::ptrdiff_t row = sizeX, plane = std::ptrdiff_t(sizeX) * sizeY;
   const std::ptrdiff_t step[6] = {-1, 1, -row, row, -plane, plane};
   const short dx[6] = {-1, 1, 0, 0, 0, 0}, dy[6] = {0, 0, -1, 1, 0, 0}, dz[6] = {0, 0, 0, 0, -1, 1};
-  const auto offer = [&](const DistancePoint3DList& list, int first) {
-    // The voxels of planes zFirst - 1 to zLast.
-    const auto below = [](const DistancePoint3D* p, int z) { return int(p->z) < z; };
-    const std::size_t begin =
-        std::size_t(std::lower_bound(list.begin(), list.end(), zFirst - 1, below) - list.begin());
-    const std::size_t end = std::size_t(std::lower_bound(list.begin() + std::ptrdiff_t(begin), list.end(),
-                                                         zLast + 1, below) - list.begin());
-    for (std::size_t r = begin; r < end; ++r)
+  const auto offer = [&](const DistancePoint3DList& list, const std::size_t* range, int first) {
+    for (std::size_t r = range[0]; r < range[1]; ++r)
     {
       prefetchAhead(list, r);
       const DistancePoint3D* p = list[r];
@@ -825,8 +858,8 @@ void SelleSkeletonizer::newLayerSlab(int zFirst, int zLast, std::vector<LayerOff
       }
     }
   };
-  offer(currentBorder, 0);
-  offer(deferredBorder, 6);
+  offer(currentBorder, window.current, 0);
+  offer(deferredBorder, window.deferred, 6);
 
   // At each step the smallest voxel at the heads of the runs, with its
   // offers by direction.

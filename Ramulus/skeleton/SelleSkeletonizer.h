@@ -178,10 +178,25 @@ protected:
   /// there), appended to `next` in ascending voxel order: each voxel of the
   /// previous border offers its candidates to its new neighbours.
   void addNewLayerOrdered(DistancePoint3DList& next);
-  /// The new voxels of planes [zFirst, zLast) with their vectors, ascending;
-  /// marks them in the volume and writes their distances (the volume and the
-  /// field are read and written in these planes only).
-  void newLayerSlab(int zFirst, int zLast, std::vector<LayerOffer>& out);
+  /// A slab of the new layer: its planes [zFirst, zLast) and the positions
+  /// of the voxels of planes zFirst - 1 to zLast in currentBorder and
+  /// deferredBorder.
+  struct LayerWindow
+  {
+    int zFirst, zLast;       ///< the planes
+    std::size_t current[2];  ///< [begin, end) in currentBorder
+    std::size_t deferred[2]; ///< [begin, end) in deferredBorder
+  };
+  /// The buffers of one slab in flight (see addNewLayerOrdered).
+  struct LayerScratch
+  {
+    std::vector<LayerOffer> runs[12]; ///< the offers by list and direction
+    std::vector<LayerOffer> found;    ///< the slab's new voxels and vectors
+  };
+  /// The new voxels of a slab with their vectors, ascending, into
+  /// scratch.found; marks them in the volume and writes their distances (the
+  /// volume and the field are read and written in the slab's planes only).
+  void newLayerSlab(const LayerWindow& window, LayerScratch& scratch);
   /// Prefetches a record further on in `list` than position r, and its rows.
   void prefetchAhead(const DistancePoint3DList& list, std::size_t r) const;
 
@@ -200,6 +215,8 @@ protected:
   /// previousBorder's records in map order, while computeNewBorder runs in
   /// its ordered form with deferred voxels (for their lookups).
   std::vector<PreviousEntry> previousEntries;
+  /// The slab buffers of addNewLayerOrdered, kept from pass to pass of a run.
+  std::vector<LayerScratch> layerScratch;
   /// Where the records are made (see RecordPool); declared last, so that it
   /// outlives every use in the destructor.
   RecordPool records;
