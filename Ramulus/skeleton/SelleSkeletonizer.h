@@ -183,7 +183,8 @@ protected:
   /// deferredBorder.
   struct LayerWindow
   {
-    int zFirst, zLast;       ///< the planes
+    int zFirst;              ///< the first plane
+    int zLast;               ///< behind the last plane
     std::size_t current[2];  ///< [begin, end) in currentBorder
     std::size_t deferred[2]; ///< [begin, end) in deferredBorder
   };
