@@ -16,6 +16,7 @@
 #include "skeleton/SelleSkeletonizer.h"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -286,6 +287,29 @@ TEST(SkeletonPinnedOutput, TheOwnStepsGiveTheGeneralStepsBytesOnRandomShapes)
                                   << " " << in.sy << " " << in.sz << " manyFirst " << o.manyFirst << " field "
                                   << o.withField << " cleaning " << o.cleaning;
   }
+}
+
+// The new border layers are built on several threads: the bytes must not
+// depend on how many there are.
+TEST(SkeletonPinnedOutput, EveryNumberOfThreadsGivesTheSameBytes)
+{
+  std::vector<Input> inputs = {phantomInput("phantom 96", 96, 1.0f, 1.0f, 1.0f, 1),
+                               phantomInput("anisotropic phantom 80", 80, 0.7f, 0.7f, 1.4f, 2),
+                               noiseInput(28, 0.55, 7)};
+  inputs.back().sx = 2.5f;
+  inputs.back().sz = 1.5f;
+  const Options options[] = {{true, true, 0}, {false, false, 0}, {true, true, 3}};
+  for (const Input& in : inputs)
+    for (const Options& o : options)
+    {
+      const std::string all = hashes(in, o);
+      for (std::size_t threads : {1u, 2u, 3u})
+      {
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        EXPECT_EQ(hashes(in, o), all) << in.name << " on " << threads << " threads, manyFirst " << o.manyFirst
+                                      << " field " << o.withField << " cleaning " << o.cleaning;
+      }
+    }
 }
 
 } // namespace
