@@ -25,6 +25,12 @@
 // round, and clear keeps a loaded brick true when the owner sets a voxel to 0.
 // Between rounds the volume may change in any way: the next round loads
 // again. The settled bits stay until unsettled or forgotten.
+//
+// Threads: ensure, mask, isSettled and prefetch may run on several threads
+// at once while nothing else changes the bricks or the volume (two threads
+// that load the same brick store the same word; the stamp is stored after
+// the word, so a thread that sees it sees the word). Everything else is for
+// one thread at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -94,7 +100,7 @@ public:
     for (const std::ptrdiff_t dz : {std::ptrdiff_t(0), bricksXY})
       for (const std::ptrdiff_t dy : {std::ptrdiff_t(0), std::ptrdiff_t(bricksX)})
         for (const std::ptrdiff_t dx : {std::ptrdiff_t(0), std::ptrdiff_t(1)})
-          if (bricks[b + dz + dy + dx].stamp != round)
+          if (__atomic_load_n(&bricks[b + dz + dy + dx].stamp, __ATOMIC_ACQUIRE) != round)
             load(b + dz + dy + dx);
   }
 
@@ -123,9 +129,9 @@ public:
       return ((low >> s) & lowMask[s]) | ((high << (4 - s)) & highMask[s]);
     };
     const std::ptrdiff_t bx = bricksX, bxy = bricksXY;
-    const std::uint64_t c00 = alongX(w[0].objects, w[1].objects), c01 = alongX(w[bx].objects, w[bx + 1].objects);
-    const std::uint64_t c10 = alongX(w[bxy].objects, w[bxy + 1].objects),
-                        c11 = alongX(w[bxy + bx].objects, w[bxy + bx + 1].objects);
+    const auto o = [w](std::ptrdiff_t i) { return __atomic_load_n(&w[i].objects, __ATOMIC_RELAXED); };
+    const std::uint64_t c00 = alongX(o(0), o(1)), c01 = alongX(o(bx), o(bx + 1));
+    const std::uint64_t c10 = alongX(o(bxy), o(bxy + 1)), c11 = alongX(o(bxy + bx), o(bxy + bx + 1));
     // Along y: rows t .. t + 2 of each plane's four.
     const unsigned t = unsigned(y + 3) & 3u;
     const auto alongY = [t](std::uint64_t low, std::uint64_t high) {
@@ -260,7 +266,6 @@ private:
 
   void load(std::ptrdiff_t brick)
   {
-    bricks[brick].stamp = round;
     const int bz = int(brick / bricksXY), by = int((brick % bricksXY) / bricksX), bx = int(brick % bricksX);
     const int x0 = 4 * bx - 4, y0 = 4 * by - 4, z0 = 4 * bz - 4;
     std::uint64_t word = 0;
@@ -293,7 +298,9 @@ private:
             volume[std::ptrdiff_t(z) * plane + std::ptrdiff_t(y) * row + x] != 0)
           word |= std::uint64_t(1) << k;
       }
-    bricks[brick].objects = word;
+    // The word before the stamp: a thread that sees the stamp sees the word.
+    __atomic_store_n(&bricks[brick].objects, word, __ATOMIC_RELAXED);
+    __atomic_store_n(&bricks[brick].stamp, round, __ATOMIC_RELEASE);
   }
 
   std::unique_ptr<Brick[], FreeDeleter> storage;

@@ -7,6 +7,9 @@
 
 #include "skeleton/TopologyBits.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -121,7 +124,8 @@ int OrderedBorderVoxelListProcessor::orderingKey(const unsigned char* n)
 
 // The object and heavy masks of p's neighbourhood: nine row reads inside the
 // volume, away from its faces; the bounds-checked getNeighbourhood elsewhere.
-inline void OrderedBorderVoxelListProcessor::masksOf(int x, int y, int z, std::uint32_t& objects, std::uint32_t& heavy)
+inline void OrderedBorderVoxelListProcessor::masksOf(int x, int y, int z, std::uint32_t& objects,
+                                                     std::uint32_t& heavy) const
 {
   if (x >= 1 && y >= 1 && z >= 1 && x < maskLimitX && y < maskLimitY && z < maskLimitZ)
   {
@@ -191,6 +195,60 @@ inline void OrderedBorderVoxelListProcessor::prefetchBlock(int x, int y, int z, 
   }
 }
 
+// What the distribution does with q (the volume as it is now): kSettled for
+// a settled voxel, kNotSimple when the default test fails, else its bucket.
+// Reads the volume and the settled bits; writes only brick loads, which
+// give the same bricks whichever thread makes them (see ObjectBricks).
+inline short OrderedBorderVoxelListProcessor::classify(const MaskItem& q, bool useSettled, bool useBricks)
+{
+  if (useSettled && isSettled(q.x, q.y, q.z))
+    return kSettled;
+  std::uint32_t objects, heavy;
+  if (useBricks)
+  {
+    // Loads the bricks that the deletion will read too.
+    bricks.ensure(q.x, q.y, q.z);
+    objects = bricks.mask(q.x, q.y, q.z);
+    if (!topologybits::simple(objects))
+      return kNotSimple;
+    std::uint32_t fromBytes;
+    masksOf(q.x, q.y, q.z, fromBytes, heavy);
+  }
+  else
+  {
+    masksOf(q.x, q.y, q.z, objects, heavy);
+    if (!topologybits::simple(objects))
+      return kNotSimple;
+  }
+  const int count = topologybits::count(objects);
+  const int bits = topologybits::borderDirections(objects, heavy);
+  return short(manyNeighboursFirst ? bits + 64 * (count + 1) : bits + 64 * (25 - count));
+}
+
+// classify for every item, into its code. Nothing changes the volume or the
+// settled bits meanwhile, so the answers do not depend on the order in which
+// the items are asked: long lists are split among threads, with the same
+// codes for any number of them.
+void OrderedBorderVoxelListProcessor::classifyAll(std::vector<MaskItem>& items, bool useSettled, bool useBricks)
+{
+  const auto range = [&](std::size_t begin, std::size_t end) {
+    constexpr std::size_t kBlocksAhead = 12;
+    for (std::size_t r = begin; r < end; ++r)
+    {
+      if (r + kBlocksAhead < end)
+        prefetchBlock(items[r + kBlocksAhead].x, items[r + kBlocksAhead].y, items[r + kBlocksAhead].z, useSettled);
+      items[r].code = classify(items[r], useSettled, useBricks);
+    }
+  };
+  // Below this many the threads' start costs more than they save.
+  constexpr std::size_t kParallelMinimum = 8192, kGrain = 2048;
+  if (items.size() < kParallelMinimum)
+    range(0, items.size());
+  else
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, items.size(), kGrain),
+                      [&](const tbb::blocked_range<std::size_t>& r) { range(r.begin(), r.end()); });
+}
+
 // The ordered deletion with the default tests, run on bit masks: the same
 // buckets, orders and answers as the general form below. It works on copies
 // of the candidates' coordinates (MaskItem), so that the rounds read no
@@ -204,9 +262,11 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
   maskLimitX = int(volume->getSizeX()) - 1;
   maskLimitY = int(volume->getSizeY()) - 1;
   maskLimitZ = int(volume->getSizeZ()) - 1;
-  // The object masks come from a bit copy of the volume loaded in this call
-  // (see ObjectBricks); the heavy mask, needed only for the key of a simple
-  // voxel, from the bytes.
+  // The distribution reads the masks from the bytes (it visits the
+  // candidates in their list order, mostly memory order in the first round);
+  // the deletion, which jumps about the volume bucket by bucket, reads the
+  // object masks from a bit copy of the volume loaded in this call (see
+  // ObjectBricks).
   const bool useBricks = bricks.begin(maskData, int(volume->getSizeX()), int(volume->getSizeY()),
                                       int(volume->getSizeZ()));
   const auto objectsOf = [&](const MaskItem& q) {
@@ -229,43 +289,24 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
       if (r + kAhead < list.size())
         __builtin_prefetch(list[r + kAhead]);
       DistancePoint3D* p = list[r];
-      items.push_back(MaskItem{p, p->x, p->y, p->z});
+      items.push_back(MaskItem{p, p->x, p->y, p->z, kNotSimple});
     }
   }
   for (;;)
   {
     std::int32_t passDeleted = 0;
-    // Distribution.
-    constexpr std::size_t kBlocksAhead = 12;
-    for (std::size_t r = 0; r < items.size(); ++r)
+    // Distribution: what each candidate's test answers is found first (in
+    // parallel for long lists; it only reads), then the candidates go to
+    // their buckets or to K in their order.
+    classifyAll(items, useSettled, useBricks);
+    for (const MaskItem& q : items)
     {
-      if (r + kBlocksAhead < items.size())
-      {
-        const MaskItem& ahead = items[r + kBlocksAhead];
-        prefetchBlock(ahead.x, ahead.y, ahead.z, useSettled);
-      }
-      const MaskItem& q = items[r];
-      if (useSettled && isSettled(q.x, q.y, q.z))
-      {
-        keptItems.push_back(q);
-        continue;
-      }
-      if (useBricks)
-        bricks.ensure(q.x, q.y, q.z);
-      const std::uint32_t objects = objectsOf(q);
-      if (topologybits::simple(objects))
-      {
-        std::uint32_t fromBytes, heavy;
-        masksOf(q.x, q.y, q.z, fromBytes, heavy);
-        const int count = topologybits::count(objects);
-        const int bits = topologybits::borderDirections(objects, heavy);
-        const int key = manyNeighboursFirst ? bits + 64 * (count + 1) : bits + 64 * (25 - count);
-        itemBuckets[key].push_back(q);
-      }
+      if (q.code >= 0)
+        itemBuckets[q.code].push_back(q);
       else
       {
         keptItems.push_back(q);
-        if (useSettled)
+        if (q.code == kNotSimple && useSettled)
           settle(q.x, q.y, q.z);
       }
     }
@@ -353,8 +394,9 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::process(DistancePoint3DLis
   DistancePoint3DList* remaining = new DistancePoint3DList(*candidates);
   const bool useSettled = settledUsable();
   // The mask form answers for exactly the default evaluators (not for
-  // subclasses of them, which may answer otherwise).
-  if (defaultSimpleTest() && borderTypeEvaluator != nullptr &&
+  // subclasses of them, which may answer otherwise), and takes what lies
+  // outside the volume for background.
+  if (defaultSimpleTest() && borderTypeEvaluator != nullptr && volume->getOutsideValue() == 0 &&
       typeid(*borderTypeEvaluator) == typeid(SelleBorderTypeEvaluator) && volume->getPic() != nullptr &&
       volume->getPic()->data != nullptr)
     return processWithMasks(remaining, useSettled);

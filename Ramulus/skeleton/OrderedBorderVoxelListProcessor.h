@@ -43,6 +43,16 @@
 // 1/2 byte per voxel of address space, touched only near object voxels),
 // allocated at the first call.
 //
+// Fast form: with exactly the default evaluators and an accessor whose
+// outside value is 0, process works on bit masks of the volume; it gives
+// what the evaluators give, in the same order.
+//
+// Threads: with the default tests, the distribution of a long list (the
+// simple-point test and key of each point, which only read the volume) runs
+// on TBB's threads; the points then go to their buckets in their order, and
+// the deletion runs on the calling thread. The results are the same for any
+// number of threads.
+//
 // Ownership: the border-type evaluator is owned (a new
 // SelleBorderTypeEvaluator after construction, deleted by the destructor).
 // The buckets are empty between calls.
@@ -91,13 +101,20 @@ private:
               bool useSettled);
   bool rebuild(DistancePoint3DList* remaining, std::int32_t passDeleted);
   DistancePoint3DList* processWithMasks(DistancePoint3DList* remaining, bool useSettled);
-  // A candidate of the mask path: its record and a copy of its coordinates.
+  // A candidate of the mask path: its record, a copy of its coordinates and
+  // what the distribution found for it (a bucket key, kNotSimple or
+  // kSettled).
   struct MaskItem
   {
     DistancePoint3D* point;
     short x, y, z;
+    short code;
   };
-  void masksOf(int x, int y, int z, std::uint32_t& objects, std::uint32_t& heavy);
+  static constexpr short kNotSimple = -1; // tested, not simple: to K, settled
+  static constexpr short kSettled = -2;   // settled before: to K untested
+  void masksOf(int x, int y, int z, std::uint32_t& objects, std::uint32_t& heavy) const;
+  short classify(const MaskItem& q, bool useSettled, bool useBricks);
+  void classifyAll(std::vector<MaskItem>& items, bool useSettled, bool useBricks);
   void prefetchBlock(int x, int y, int z, bool useSettled) const;
   bool isSettled(int x, int y, int z) const;
   void settle(int x, int y, int z);

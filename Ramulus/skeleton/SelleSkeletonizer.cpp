@@ -5,7 +5,11 @@
 #include "skeleton/OrderedBorderVoxelListProcessor.h"
 #include "skeleton/OrderedSeek.h"
 
+#include <tbb/parallel_pipeline.h>
+#include <tbb/task_arena.h>
+
 #include <algorithm>
+#include <cmath>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +18,7 @@
 #endif
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <typeinfo>
 #include <vector>
 
@@ -21,6 +26,18 @@ namespace
 {
 
 constexpr std::size_t kNoEntry = ~std::size_t(0);
+
+// The planes of one slab of the new layer, and the threads that build the
+// slabs (see addNewLayerOrdered): more threads gain little (the slabs are
+// short work), and each keeps memory of its own.
+constexpr int kLayerSlabPlanes = 4;
+constexpr int kLayerThreads = 4;
+
+tbb::task_arena& layerArena()
+{
+  static tbb::task_arena arena(kLayerThreads);
+  return arena;
+}
 
 // Whether the 64 bytes at p are all 0.
 inline bool allZero64(const unsigned char* p)
@@ -44,6 +61,47 @@ inline std::uint64_t voxelOrder(short x, short y, short z)
 {
   return (std::uint64_t(std::uint16_t(z)) << 32) | (std::uint64_t(std::uint16_t(y)) << 16) |
          std::uint64_t(std::uint16_t(x));
+}
+
+// Sorts records by their voxel numbers (first), keeping the order of equal
+// numbers: the ascending runs are found and merged pairwise. The processor
+// returns the survivors as a few hundred such runs (its buckets and the
+// voxels it kept, each in the order of its candidates).
+void sortNumbered(std::vector<std::pair<std::uint64_t, DistancePoint3D*>>& items)
+{
+  const std::size_t n = items.size();
+  std::vector<std::size_t> bounds{0};
+  for (std::size_t i = 1; i < n; ++i)
+    if (items[i].first < items[i - 1].first)
+      bounds.push_back(i);
+  bounds.push_back(n);
+  if (bounds.size() <= 2)
+    return;
+  const auto before = [](const std::pair<std::uint64_t, DistancePoint3D*>& a,
+                         const std::pair<std::uint64_t, DistancePoint3D*>& b) { return a.first < b.first; };
+  std::vector<std::pair<std::uint64_t, DistancePoint3D*>> buffer(n);
+  std::vector<std::size_t> merged;
+  while (bounds.size() > 2)
+  {
+    merged.assign(1, 0);
+    std::size_t j = 0;
+    for (; j + 2 < bounds.size(); j += 2)
+    {
+      std::merge(items.begin() + std::ptrdiff_t(bounds[j]), items.begin() + std::ptrdiff_t(bounds[j + 1]),
+                 items.begin() + std::ptrdiff_t(bounds[j + 1]), items.begin() + std::ptrdiff_t(bounds[j + 2]),
+                 buffer.begin() + std::ptrdiff_t(bounds[j]), before);
+      merged.push_back(bounds[j + 2]);
+    }
+    if (j + 1 < bounds.size())
+    {
+      // An odd run left over.
+      std::copy(items.begin() + std::ptrdiff_t(bounds[j]), items.begin() + std::ptrdiff_t(bounds[j + 1]),
+                buffer.begin() + std::ptrdiff_t(bounds[j]));
+      merged.push_back(bounds[j + 1]);
+    }
+    items.swap(buffer);
+    bounds.swap(merged);
+  }
 }
 
 // Axis sequence (0 x, 1 y, 2 z) of each voxel-size order code, ascending.
@@ -191,6 +249,7 @@ void SelleSkeletonizer::runPasses(const std::function<void()>& afterProcessing)
       flag = true;
     }
   }
+  std::vector<LayerScratch>().swap(layerScratch);
 }
 
 void SelleSkeletonizer::processCurrentBorder()
@@ -593,19 +652,46 @@ void SelleSkeletonizer::computeNewBorder()
   if (ordered)
   {
     // The three parts in ascending order, merged, so that the map needs no
-    // sort (the parts hold different voxels).
-    const auto before = [](const DistancePoint3D* a, const DistancePoint3D* b) {
-      return voxelOrder(a->x, a->y, a->z) < voxelOrder(b->x, b->y, b->z);
-    };
-    DistancePoint3DList survivors, layer, part;
+    // sort (the parts hold different voxels; were one voxel in two, the
+    // deferred record would come first, then the survivor, then the new one).
+    // The survivors are sorted by their voxel numbers, read once each.
+    std::vector<std::pair<std::uint64_t, DistancePoint3D*>> survivors;
     if (skeletalVoxels != nullptr)
-      survivors.assign(skeletalVoxels->begin(), skeletalVoxels->end());
-    std::sort(survivors.begin(), survivors.end(), before);
-    std::merge(next.begin(), next.end(), survivors.begin(), survivors.end(), std::back_inserter(part), before);
+    {
+      survivors.reserve(skeletalVoxels->size());
+      for (DistancePoint3D* p : *skeletalVoxels)
+        survivors.emplace_back(voxelOrder(p->x, p->y, p->z), p);
+    }
+    sortNumbered(survivors);
     // The next layer: unreached object voxels next to this pass's voxels.
+    DistancePoint3DList deferred, layer;
+    deferred.swap(next);
     addNewLayerOrdered(layer);
-    next.clear();
-    std::merge(part.begin(), part.end(), layer.begin(), layer.end(), std::back_inserter(next), before);
+    next.reserve(deferred.size() + survivors.size() + layer.size());
+    const auto order = [](const DistancePoint3D* p) { return voxelOrder(p->x, p->y, p->z); };
+    constexpr std::uint64_t kBehind = ~std::uint64_t(0);
+    std::size_t d = 0, s = 0, l = 0;
+    std::uint64_t dKey = deferred.empty() ? kBehind : order(deferred[0]);
+    std::uint64_t sKey = survivors.empty() ? kBehind : survivors[0].first;
+    std::uint64_t lKey = layer.empty() ? kBehind : order(layer[0]);
+    while (d < deferred.size() || s < survivors.size() || l < layer.size())
+    {
+      if (d < deferred.size() && dKey <= sKey && dKey <= lKey)
+      {
+        next.push_back(deferred[d]);
+        dKey = ++d < deferred.size() ? order(deferred[d]) : kBehind;
+      }
+      else if (s < survivors.size() && sKey <= lKey)
+      {
+        next.push_back(survivors[s].second);
+        sKey = ++s < survivors.size() ? survivors[s].first : kBehind;
+      }
+      else
+      {
+        next.push_back(layer[l]);
+        lKey = ++l < layer.size() ? order(layer[l]) : kBehind;
+      }
+    }
   }
   else
   {
@@ -651,6 +737,8 @@ void SelleSkeletonizer::computeNewBorder()
 void SelleSkeletonizer::shortenDeferredOrdered(DistancePoint3DList& next)
 {
   previousEntries.clear();
+  if (deferredBorder.empty())
+    return;
   previousEntries.reserve(previousBorder->size());
   previousBorder->forEachPoint([this](const DistancePoint3D* p) {
     previousEntries.push_back(PreviousEntry{
@@ -680,41 +768,186 @@ void SelleSkeletonizer::shortenDeferredOrdered(DistancePoint3DList& next)
   }
 }
 
-// The new layer, for the ordered form of computeNewBorder: first every
-// unreached voxel (value 3) next to currentBorder is found and set to 1, then
-// the new voxels get their records and vectors in ascending voxel order. Each
-// new voxel takes its vector from the previous border alone, so the order in
-// which they are made changes nothing but where the records lie (now in
-// voxel order, as the next passes walk them).
+// The new layer, for the ordered form of computeNewBorder, pushed from the
+// previous border instead of pulled by lookups. The candidates of a new voxel
+// are its face neighbours in previousBorder, which is currentBorder and
+// deferredBorder: so every such voxel offers its candidate vector to each
+// face neighbour that holds 3, and the voxels offered something by
+// currentBorder are the new layer (the voxels that the general form reaches).
+// The layer is built in slabs of kLayerSlabPlanes planes, each from the
+// voxels of its planes and of the plane on either side, reading and writing
+// the volume and the distance field in its own planes only: so the slabs are
+// independent and run in parallel (a few at a time, which bounds the memory
+// in flight), and their records are made in slab order, that is in ascending
+// voxel order. The result is the same for any number of threads.
 void SelleSkeletonizer::addNewLayerOrdered(DistancePoint3DList& next)
 {
-  // The six neighbours of one voxel are different voxels, and a value
-  // changes only at the voxel set here, so the values read are current.
-  // currentBorder is in ascending order, so the voxels reached in one
-  // direction are too: six ascending runs, merged.
-  std::vector<std::uint64_t> runs[6];
-  forEachUnreachedNeighbour([this, &runs](int k, short x, short y, short z) {
-    volume->setVoxel(x, y, z, 1);
-    runs[k].push_back(voxelOrder(x, y, z));
-  });
-  std::vector<std::uint64_t> pairs[3], reached;
-  for (int k = 0; k < 3; ++k)
-    std::merge(runs[2 * k].begin(), runs[2 * k].end(), runs[2 * k + 1].begin(), runs[2 * k + 1].end(),
-               std::back_inserter(pairs[k]));
-  std::vector<std::uint64_t>& four = runs[0];
-  four.clear();
-  std::merge(pairs[0].begin(), pairs[0].end(), pairs[1].begin(), pairs[1].end(), std::back_inserter(four));
-  std::merge(four.begin(), four.end(), pairs[2].begin(), pairs[2].end(), std::back_inserter(reached));
-  PreviousCursor cursors[6];
-  for (const std::uint64_t key : reached)
+  if (currentBorder.empty())
+    return;
+  // The planes that new voxels may lie in.
+  const int zBegin = int(currentBorder.front()->z) - 1, zEnd = int(currentBorder.back()->z) + 2;
+  const int slabs = (zEnd - zBegin + kLayerSlabPlanes - 1) / kLayerSlabPlanes;
+  // Each slab reads the voxels of its planes and of the plane on either side.
+  std::vector<LayerWindow> windows(static_cast<std::size_t>(slabs));
+  std::size_t most = 0, mostDeferred = 0;
+  const auto below = [](const DistancePoint3D* p, int z) { return int(p->z) < z; };
+  const auto at = [&below](const DistancePoint3DList& list, int z) {
+    return std::size_t(std::lower_bound(list.begin(), list.end(), z, below) - list.begin());
+  };
+  for (int j = 0; j < slabs; ++j)
   {
-    const short x = short(key & 0xFFFFu), y = short((key >> 16) & 0xFFFFu), z = short(key >> 32);
-    DistancePoint3D* record = records.create(x, y, z);
-    BorderVector c;
-    std::size_t position;
-    if (nearestInPrevious(cursors, x, y, z, c, position))
-      record->setDistanceXYZ(c.x, c.y, c.z);
-    next.push_back(record);
-    distanceField->setVoxel(x, y, z, record->getDistance());
+    LayerWindow& w = windows[std::size_t(j)];
+    w.zFirst = zBegin + j * kLayerSlabPlanes;
+    w.zLast = std::min(zEnd, w.zFirst + kLayerSlabPlanes);
+    w.current[0] = at(currentBorder, w.zFirst - 1);
+    w.current[1] = at(currentBorder, w.zLast + 1);
+    w.deferred[0] = at(deferredBorder, w.zFirst - 1);
+    w.deferred[1] = at(deferredBorder, w.zLast + 1);
+    most = std::max(most, w.current[1] - w.current[0]);
+    mostDeferred = std::max(mostDeferred, w.deferred[1] - w.deferred[0]);
+  }
+  // Every buffer that the threads fill is made here with room for what a
+  // slab can hold (a voxel offers to a neighbour at most once per
+  // direction), so that the threads allocate nothing: memory allocated on a
+  // thread would stay with that thread's heap.
+  const std::size_t tokens = kLayerThreads + 2;
+  layerScratch.resize(tokens);
+  for (LayerScratch& scratch : layerScratch)
+  {
+    for (int k = 0; k < 6; ++k)
+    {
+      scratch.runs[k].reserve(most);
+      scratch.runs[6 + k].reserve(mostDeferred);
+    }
+    scratch.found.reserve(6 * most);
+  }
+  next.reserve(next.size() + 6 * currentBorder.size());
+  int slab = 0;
+  // Slab j uses the scratch j % tokens: with `tokens` slabs in flight and
+  // the last step in slab order, slab j is done before slab j + tokens
+  // starts.
+  layerArena().execute([&] {
+    tbb::parallel_pipeline(
+        tokens,
+        tbb::make_filter<void, int>(tbb::filter_mode::serial_in_order,
+                                    [&slab, slabs](tbb::flow_control& control) {
+                                      if (slab == slabs)
+                                        control.stop();
+                                      return slab++;
+                                    }) &
+            tbb::make_filter<int, int>(tbb::filter_mode::parallel,
+                                       [this, &windows, tokens](int j) {
+                                         newLayerSlab(windows[std::size_t(j)], layerScratch[std::size_t(j) % tokens]);
+                                         return j;
+                                       }) &
+            tbb::make_filter<int, void>(tbb::filter_mode::serial_in_order, [this, &next, tokens](int j) {
+              for (const LayerOffer& o : layerScratch[std::size_t(j) % tokens].found)
+              {
+                DistancePoint3D* record =
+                    records.create(short(o.order & 0xFFFFu), short((o.order >> 16) & 0xFFFFu), short(o.order >> 32));
+                record->setDistanceXYZ(o.vector.x, o.vector.y, o.vector.z);
+                next.push_back(record);
+              }
+            }));
+  });
+}
+
+// The new voxels of planes [zFirst, zLast) in ascending order, each with the
+// best of the candidates offered by its face neighbours in the previous
+// border, by the rule of getNextDistancePoint3D (direction order x - 1,
+// x + 1, y - 1, y + 1, z - 1, z + 1, the first shortest kept); marks them 1
+// and writes their distances. The offers of one list and one direction come
+// in ascending order: twelve runs, merged. Reads and writes the volume and
+// the field in these planes only.
+void SelleSkeletonizer::newLayerSlab(const LayerWindow& window, LayerScratch& scratch)
+{
+  const int zFirst = window.zFirst, zLast = window.zLast;
+  std::vector<LayerOffer>& out = scratch.found;
+  out.clear();
+  // runs[k] (runs[6 + k] from deferredBorder): offers to the neighbour in
+  // direction k, which sees the offering voxel in direction k ^ 1.
+  std::vector<LayerOffer>* runs = scratch.runs;
+  for (int r = 0; r < 12; ++r)
+    runs[r].clear();
+  const zorvIpPicDescriptor* pic = volume->getPic();
+  const unsigned char* data = pic != nullptr ? static_cast<const unsigned char*>(pic->data) : nullptr;
+  const int sizeX = int(volume->getSizeX()), sizeY = int(volume->getSizeY()), sizeZ = int(volume->getSizeZ());
+  const std::ptrdiff_t row = sizeX, plane = std::ptrdiff_t(sizeX) * sizeY;
+  const std::ptrdiff_t step[6] = {-1, 1, -row, row, -plane, plane};
+  const short dx[6] = {-1, 1, 0, 0, 0, 0}, dy[6] = {0, 0, -1, 1, 0, 0}, dz[6] = {0, 0, 0, 0, -1, 1};
+  const auto offer = [&](const DistancePoint3DList& list, const std::size_t* range, int first) {
+    for (std::size_t r = range[0]; r < range[1]; ++r)
+    {
+      prefetchAhead(list, r);
+      const DistancePoint3D* p = list[r];
+      const short x = p->x, y = p->y, z = p->z;
+      const bool interior = data != nullptr && x >= 1 && y >= 1 && z >= 1 && x + 1 < sizeX && y + 1 < sizeY &&
+                            z + 1 < sizeZ;
+      const unsigned char* c =
+          interior ? data + (std::ptrdiff_t(z) * plane + std::ptrdiff_t(y) * row + x) : nullptr;
+      const BorderVector v{p->getDistanceX(), p->getDistanceY(), p->getDistanceZ(), 0.0f};
+      for (int k = 0; k < 6; ++k)
+      {
+        const int nz = int(z) + dz[k];
+        if (nz < zFirst || nz >= zLast)
+          continue;
+        const short nx = short(x + dx[k]), ny = short(y + dy[k]);
+        if ((interior ? c[step[k]] : volume->getVoxel(nx, ny, short(nz))) != 3)
+          continue;
+        LayerOffer o;
+        o.order = voxelOrder(nx, ny, short(nz));
+        candidateFrom(v, x, y, z, nx, ny, short(nz), o.vector);
+        runs[first + k].push_back(o);
+      }
+    }
+  };
+  offer(currentBorder, window.current, 0);
+  offer(deferredBorder, window.deferred, 6);
+
+  // At each step the smallest voxel at the heads of the runs, with its
+  // offers by direction.
+  std::size_t at[12] = {0};
+  int active[12], activeCount = 0;
+  for (int r = 0; r < 12; ++r)
+    if (!runs[r].empty())
+      active[activeCount++] = r;
+  while (activeCount > 0)
+  {
+    std::uint64_t key = ~std::uint64_t(0);
+    for (int a = 0; a < activeCount; ++a)
+      key = std::min(key, runs[active[a]][at[active[a]]].order);
+    const BorderVector* offers[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    bool reached = false;
+    for (int a = 0; a < activeCount;)
+    {
+      const int r = active[a];
+      const LayerOffer& o = runs[r][at[r]];
+      if (o.order != key)
+      {
+        ++a;
+        continue;
+      }
+      offers[(r % 6) ^ 1] = &o.vector;
+      reached = reached || r < 6;
+      if (++at[r] == runs[r].size())
+        active[a] = active[--activeCount];
+      else
+        ++a;
+    }
+    // Deferred voxels offer to new voxels only.
+    if (!reached)
+      continue;
+    int bestK = -1;
+    for (int k = 0; k < 6; ++k)
+      if (offers[k] != nullptr && (bestK < 0 || offers[k]->squared < offers[bestK]->squared))
+        bestK = k;
+    out.push_back(LayerOffer{key, *offers[bestK]});
+  }
+  for (const LayerOffer& o : out)
+  {
+    const short x = short(o.order & 0xFFFFu), y = short((o.order >> 16) & 0xFFFFu), z = short(o.order >> 32);
+    volume->setVoxel(x, y, z, 1);
+    // The length as the record computes it from its vector.
+    distanceField->setVoxel(x, y, z, std::sqrt(o.vector.squared));
   }
 }

@@ -41,7 +41,9 @@
 /// then x), so currentBorder and deferredBorder list their voxels in memory
 /// order; init scans the volume in memory order too. Distances are computed in
 /// single precision without fused multiply-add. The same input gives the same
-/// skeleton byte for byte on every run and machine.
+/// skeleton byte for byte on every run and machine, and for any number of
+/// threads (the new layers of this class's own steps are built in slabs of
+/// planes on up to four TBB threads).
 ///
 /// Ownership: every DistancePoint3D belongs to the border map it is in;
 /// computeNewBorder destroys the records of deleted voxels and the destructor
@@ -147,6 +149,13 @@ protected:
     std::uint64_t order; ///< the voxel
     BorderVector vector; ///< the record's vector
   };
+  /// A candidate vector that a voxel of the previous border offers to a face
+  /// neighbour of the new layer (see addNewLayerOrdered).
+  struct LayerOffer
+  {
+    std::uint64_t order; ///< the new voxel, as PreviousEntry::order
+    BorderVector vector; ///< the candidate towards it
+  };
   /// A forward walk over previousEntries (see nearestInPrevious).
   struct PreviousCursor
   {
@@ -166,8 +175,29 @@ protected:
   /// The deferred part of computeNewBorder when this class's own steps run.
   void shortenDeferredOrdered(DistancePoint3DList& next);
   /// The new layer of computeNewBorder when this class's own steps run (see
-  /// there), appended to `next`.
+  /// there), appended to `next` in ascending voxel order: each voxel of the
+  /// previous border offers its candidates to its new neighbours.
   void addNewLayerOrdered(DistancePoint3DList& next);
+  /// A slab of the new layer: its planes [zFirst, zLast) and the positions
+  /// of the voxels of planes zFirst - 1 to zLast in currentBorder and
+  /// deferredBorder.
+  struct LayerWindow
+  {
+    int zFirst;              ///< the first plane
+    int zLast;               ///< behind the last plane
+    std::size_t current[2];  ///< [begin, end) in currentBorder
+    std::size_t deferred[2]; ///< [begin, end) in deferredBorder
+  };
+  /// The buffers of one slab in flight (see addNewLayerOrdered).
+  struct LayerScratch
+  {
+    std::vector<LayerOffer> runs[12]; ///< the offers by list and direction
+    std::vector<LayerOffer> found;    ///< the slab's new voxels and vectors
+  };
+  /// The new voxels of a slab with their vectors, ascending, into
+  /// scratch.found; marks them in the volume and writes their distances (the
+  /// volume and the field are read and written in the slab's planes only).
+  void newLayerSlab(const LayerWindow& window, LayerScratch& scratch);
   /// Prefetches a record further on in `list` than position r, and its rows.
   void prefetchAhead(const DistancePoint3DList& list, std::size_t r) const;
 
@@ -184,8 +214,10 @@ protected:
   /// ascending voxel order through `cursor`.
   std::size_t previousAt(PreviousCursor& cursor, short x, short y, short z) const;
   /// previousBorder's records in map order, while computeNewBorder runs in
-  /// its ordered form.
+  /// its ordered form with deferred voxels (for their lookups).
   std::vector<PreviousEntry> previousEntries;
+  /// The slab buffers of addNewLayerOrdered, kept from pass to pass of a run.
+  std::vector<LayerScratch> layerScratch;
   /// Where the records are made (see RecordPool); declared last, so that it
   /// outlives every use in the destructor.
   RecordPool records;

@@ -4,9 +4,7 @@
 # vessel phantoms (bench_skeleton writes each phantom once and hands the same
 # raw file to the peer), isotropic 128^3 to 768^3 and anisotropic
 # 0.7 x 0.7 x 1.4 at 384^3; best of repetitions for both, time per object
-# voxel, peak memory of construction plus thinning. Ours runs on all cores
-# (the first border is classified on TBB's threads) and once more on one
-# thread (TBB's global_control), as scikit-image runs on one.
+# voxel, peak memory of construction plus thinning.
 #
 # usage: thinning.sh BUILD_DIR OUT_MD QUICK(0|1)   (QUICK: up to 256^3 only)
 set -uo pipefail
@@ -22,13 +20,12 @@ trap 'rm -f "$tsv" "$tsv".*' EXIT
 load_start=$(cat /proc/loadavg 2>/dev/null | cut -d' ' -f1-3)
 
 # run LABEL VOXEL_SIZE SIZES OUR_REPEATS PEER_REPEATS [THREADS]
-# (PEER_REPEATS 0: without the peer; THREADS: at most that many threads)
+# (with THREADS: ours only, under that thread limit)
 run() {
-  local label=$1 voxel=$2 sizes=$3 ours=$4 peer=$5 threads=${6:-0} skip=
-  [ "$peer" = 0 ] && skip=1
-  RAMULUS_BENCH_TSV="$tsv.$label" RAMULUS_BENCH_FIELD_ONLY=1 RAMULUS_BENCH_VOXEL_SIZE=$voxel \
+  local label=$1 voxel=$2 sizes=$3 ours=$4 peer=$5 threads=${6:-}
+  env ${threads:+RAMULUS_BENCH_THREADS=$threads RAMULUS_BENCH_NO_SKIMAGE=1} \
+    RAMULUS_BENCH_TSV="$tsv.$label" RAMULUS_BENCH_FIELD_ONLY=1 RAMULUS_BENCH_VOXEL_SIZE=$voxel \
     RAMULUS_BENCH_SIZES=$sizes RAMULUS_BENCH_REPEATS=$ours RAMULUS_BENCH_PEER_REPEATS=$peer \
-    RAMULUS_BENCH_THREADS=$threads ${skip:+RAMULUS_BENCH_NO_SKIMAGE=1} \
     "$bench" > "$tsv.$label.log" 2>&1 || echo "bench_skeleton failed for $label $sizes" >&2
   [ -f "$tsv.$label" ] && sed "s/^/$label\t/" "$tsv.$label" >> "$tsv"
   rm -f "$tsv.$label"
@@ -51,13 +48,13 @@ load_end=$(cat /proc/loadavg 2>/dev/null | cut -d' ' -f1-3)
 import sys
 tsv, out, quick, load_start, load_end = sys.argv[1:6]
 rows = []
-one = {}
+single = {}  # (kind, size) -> seconds under a one-thread limit
 for line in open(tsv):
     f = line.rstrip("\n").split("\t")
     if len(f) < 11:
         continue
     if f[0].endswith("1"):
-        one[(f[0][:-1], int(f[1]))] = float(f[5])
+        single[(f[0][:-1], int(f[1]))] = float(f[5])
         continue
     rows.append(dict(kind=f[0], size=int(f[1]), objects=int(f[3]), skeleton=int(f[4]), seconds=float(f[5]),
                      user=float(f[6]), system=float(f[7]), peak=float(f[8]), peer=float(f[9]), peerSkeleton=int(f[10])))
@@ -70,30 +67,31 @@ L.append("")
 L.append("`SelleSkeletonizer::skeletonize` with the distance field against scikit-image's "
          "`skeletonize_3d` (`/usr/bin/python3`, `OMP_NUM_THREADS=1`) on the same vessel phantoms (3 trees, seed 1), "
          "best of 3 runs of ours and of 2 of the peer (1 at 512^3 and above); only the thinning call is timed. "
-         "Ours runs on all cores: the classification of the first border (and the first touch of the distance "
-         "field's pages) is shared out on TBB's threads, the passes of the thinning run on one thread; the results "
-         "are the same bytes for any number of threads. scikit-image's skeletonize_3d is single-threaded, so "
-         "\"ours 1 thread\" gives our time under TBB's global_control at one thread as well; the aims are on the "
-         "default run. User and system seconds add up all threads. "
          "Time per object voxel is ours divided by the object voxels; peak is the resident-memory high-water mark of "
          "construction plus thinning (input volume, distance field, records) in the first run of a fresh process "
-         "(the thread pool is started before it). "
+         "(TBB's thread pool is started before it). "
+         "The thinning classifies the first border (and faults in the distance field's pages) and long candidate "
+         "lists on TBB's threads (every core by default) and builds the new "
+         "border layers in slabs on up to four of them (the result is the "
+         "same for any number of threads), the rest runs on one; scikit-image runs on one thread, so the column "
+         "\"ours 1 thread s\" gives our time under a one-thread limit too (best of 3, the aims stay on the default "
+         "run). "
          "Machine load (1/5/15 min) at start %s, at end %s." % (load_start, load_end))
 L.append("")
-L.append("| phantom | voxel size | object voxels | ours s | ours 1 thread s | user s | sys s | us / object voxel | peak MB | peak MB before | scikit-image s | ratio | skeleton voxels ours / peer |")
-L.append("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+L.append("| phantom | voxel size | object voxels | ours s | user s | sys s | ours 1 thread s | us / object voxel | peak MB | peak MB before | scikit-image s | ratio | ratio 1 thread | skeleton voxels ours / peer |")
+L.append("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
 for r in rows:
     vs = "1 x 1 x 1" if r["kind"] == "iso" else "0.7 x 0.7 x 1.4"
     per = 1e6 * r["seconds"] / r["objects"] if r["objects"] else 0.0
     ratio = r["peer"] / r["seconds"] if r["peer"] > 0 and r["seconds"] > 0 else None
     r["per"], r["ratio"] = per, ratio
     b = before.get(r["size"]) if r["kind"] == "iso" else None
-    single = one.get((r["kind"], r["size"]))
-    L.append("| %d^3 | %s | %d | %.3f | %s | %.3f | %.3f | %.2f | %.1f | %s | %s | %s | %d / %d |" % (
-        r["size"], vs, r["objects"], r["seconds"], "%.3f" % single if single else "-", r["user"], r["system"], per,
-        r["peak"] / 1e6,
-        "%.1f" % b if b else "-", "%.3f" % r["peer"] if r["peer"] > 0 else "not available",
-        "%.1fx" % ratio if ratio else "-", r["skeleton"], r["peerSkeleton"]))
+    one = single.get((r["kind"], r["size"]))
+    ratio1 = r["peer"] / one if one and r["peer"] > 0 else None
+    L.append("| %d^3 | %s | %d | %.3f | %.3f | %.3f | %s | %.2f | %.1f | %s | %s | %s | %s | %d / %d |" % (
+        r["size"], vs, r["objects"], r["seconds"], r["user"], r["system"], "%.3f" % one if one else "-", per,
+        r["peak"] / 1e6, "%.1f" % b if b else "-", "%.3f" % r["peer"] if r["peer"] > 0 else "not available",
+        "%.1fx" % ratio if ratio else "-", "%.1fx" % ratio1 if ratio1 else "-", r["skeleton"], r["peerSkeleton"]))
 L.append("")
 iso = {r["size"]: r for r in rows if r["kind"] == "iso"}
 aims = []

@@ -20,12 +20,12 @@
 // runs without distance field; RAMULUS_BENCH_TSV=FILE appends one
 // tab-separated line per run (size, field, objects, skeleton, seconds, user,
 // system, peak bytes, scikit-image seconds, scikit-image skeleton);
-// RAMULUS_BENCH_THREADS=N caps the threads the thinning may use at N (TBB's
-// global_control; by default all cores);
-// RAMULUS_BENCH_PERF_CONTROL=CTL_FIFO[,ACK_FIFO] writes "enable" and "disable"
-// to the control FIFO of `perf record --control fifo:CTL_FIFO,ACK_FIFO -D -1`
-// around each skeletonize call, so that a profile holds the thinning only.
-// The phantom and the peer run single-threaded.
+// RAMULUS_BENCH_THREADS=N limits the threads that the thinning may use (it
+// classifies the first border and long candidate lists in parallel; the
+// default is every core); RAMULUS_BENCH_PERF_CONTROL=CTL_FIFO[,ACK_FIFO]
+// writes "enable" and "disable" to the control FIFO of
+// `perf record --control fifo:CTL_FIFO,ACK_FIFO -D -1` around each
+// skeletonize call, so that a profile holds the thinning only.
 
 #include "VesselPhantom.h"
 #include "skeleton/SelleSkeletonizer.h"
@@ -327,10 +327,7 @@ std::vector<int> sizes()
 
 void summary()
 {
-  std::printf("\nSelleSkeletonizer::skeletonize (%s) vs scikit-image skeletonize (one thread)\n",
-              envCount("RAMULUS_BENCH_THREADS", 0) > 0
-                  ? ("at most " + std::to_string(envCount("RAMULUS_BENCH_THREADS", 0)) + " threads").c_str()
-                  : "all cores");
+  std::printf("\nSelleSkeletonizer::skeletonize vs scikit-image skeletonize (single thread)\n");
   std::printf("%6s %5s %10s %9s %7s %7s %12s %9s %9s %9s %9s %8s\n", "size", "field", "objects", "time_s", "user_s",
               "sys_s",
               "objects/s", "peak_MB", "budget_MB", "B/objvox", "skimage_s", "ratio");
@@ -365,16 +362,16 @@ void summary()
 
 int main(int argc, char** argv)
 {
-  const bool fieldOnly = std::getenv("RAMULUS_BENCH_FIELD_ONLY") != nullptr;
   std::unique_ptr<tbb::global_control> threads;
-  if (envCount("RAMULUS_BENCH_THREADS", 0) > 0)
-    threads = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
-                                                    std::size_t(envCount("RAMULUS_BENCH_THREADS", 1)));
+  if (std::getenv("RAMULUS_BENCH_THREADS"))
+    threads.reset(new tbb::global_control(tbb::global_control::max_allowed_parallelism,
+                                          std::size_t(envCount("RAMULUS_BENCH_THREADS", 1))));
   // The thread pool starts before the runs (as it does once per process in a
   // pipeline), so that its fixed memory and start-up time count neither for
   // the peak nor for the first run.
   std::atomic<int> spin{0};
   tbb::parallel_for(0, 1 << 12, [&spin](int) { spin.fetch_add(1, std::memory_order_relaxed); });
+  const bool fieldOnly = std::getenv("RAMULUS_BENCH_FIELD_ONLY") != nullptr;
   for (int size : sizes())
   {
     benchmark::internal::Benchmark* b =

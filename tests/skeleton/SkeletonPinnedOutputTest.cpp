@@ -16,6 +16,7 @@
 #include "skeleton/SelleSkeletonizer.h"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -232,6 +233,83 @@ TEST(SkeletonPinnedOutput, EveryCaseReproducesItsHashes)
     EXPECT_EQ(hashes(in, sub), c.expected) << in.name << " (subclass) manyFirst " << c.options.manyFirst
                                            << " field " << c.options.withField << " cleaning " << c.options.cleaning;
   }
+}
+
+// Random unions of balls with sparse noise, in small volumes of random
+// extents: cubes of voxels and anisotropic ones (with a coarse axis many
+// border voxels wait for later passes, and shortened vectors pass on), where
+// ties between equally near neighbours are common.
+Input randomShape(std::mt19937& random, int index)
+{
+  Input in;
+  in.name = "random shape " + std::to_string(index);
+  in.nx = 12 + random() % 20;
+  in.ny = 12 + random() % 20;
+  in.nz = 12 + random() % 20;
+  in.voxels.assign(std::size_t(in.nx) * in.ny * in.nz, 0);
+  const int balls = 1 + int(random() % 6);
+  for (int b = 0; b < balls; ++b)
+  {
+    const int cx = int(random() % in.nx), cy = int(random() % in.ny), cz = int(random() % in.nz);
+    const int r = 1 + int(random() % 7);
+    for (int z = 0; z < int(in.nz); ++z)
+      for (int y = 0; y < int(in.ny); ++y)
+        for (int x = 0; x < int(in.nx); ++x)
+          if ((x - cx) * (x - cx) + (y - cy) * (y - cy) + (z - cz) * (z - cz) <= r * r)
+            in.voxels[(std::size_t(z) * in.ny + std::size_t(y)) * in.nx + std::size_t(x)] = 1;
+  }
+  for (std::uint8_t& v : in.voxels)
+    if (random() % 100 < 3)
+      v = 1;
+  const float sizes[] = {1.0f, 0.7f, 1.4f, 2.5f, 0.5f};
+  if (index % 2 == 1)
+  {
+    in.sx = sizes[random() % 5];
+    in.sy = sizes[random() % 5];
+    in.sz = sizes[random() % 5];
+  }
+  return in;
+}
+
+TEST(SkeletonPinnedOutput, TheOwnStepsGiveTheGeneralStepsBytesOnRandomShapes)
+{
+  std::mt19937 random(20);
+  for (int i = 0; i < 96; ++i)
+  {
+    const Input in = randomShape(random, i);
+    Options o;
+    o.manyFirst = (i / 2) % 2 == 0;
+    o.withField = (i / 4) % 3 != 2;
+    o.cleaning = i % 5 == 0 ? 2 : 0;
+    const std::string own = hashes(in, o);
+    o.subclass = true;
+    EXPECT_EQ(hashes(in, o), own) << in.name << " " << in.nx << "x" << in.ny << "x" << in.nz << " sizes " << in.sx
+                                  << " " << in.sy << " " << in.sz << " manyFirst " << o.manyFirst << " field "
+                                  << o.withField << " cleaning " << o.cleaning;
+  }
+}
+
+// The new border layers are built on several threads: the bytes must not
+// depend on how many there are.
+TEST(SkeletonPinnedOutput, EveryNumberOfThreadsGivesTheSameBytes)
+{
+  std::vector<Input> inputs = {phantomInput("phantom 96", 96, 1.0f, 1.0f, 1.0f, 1),
+                               phantomInput("anisotropic phantom 80", 80, 0.7f, 0.7f, 1.4f, 2),
+                               noiseInput(28, 0.55, 7)};
+  inputs.back().sx = 2.5f;
+  inputs.back().sz = 1.5f;
+  const Options options[] = {{true, true, 0}, {false, false, 0}, {true, true, 3}};
+  for (const Input& in : inputs)
+    for (const Options& o : options)
+    {
+      const std::string all = hashes(in, o);
+      for (std::size_t threads : {1u, 2u, 3u})
+      {
+        tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        EXPECT_EQ(hashes(in, o), all) << in.name << " on " << threads << " threads, manyFirst " << o.manyFirst
+                                      << " field " << o.withField << " cleaning " << o.cleaning;
+      }
+    }
 }
 
 } // namespace
