@@ -673,14 +673,15 @@ void SelleSkeletonizer::computeNewBorder()
     });
   }
 
-  border->insertAll(next);
+  border->insertAllOrdered(next);
 
   // Records now in border leave previousBorder; the others are the records
   // of the voxels deleted in this pass, and are destroyed with the map.
-  // Both maps are walked in voxel order.
+  // Both maps are walked in voxel order, by their voxel numbers (no record
+  // is read).
   BorderVoxelHashMap::OrderedLookup inBorder(*border);
-  previousBorder->forEachPoint([this, &inBorder](DistancePoint3D* p) {
-    if (inBorder(p->x, p->y, p->z) != p)
+  previousBorder->forEachNumbered([this, &inBorder](std::uint64_t number, DistancePoint3D* p) {
+    if (inBorder(short(number & 0xFFFFu), short((number >> 16) & 0xFFFFu), short(number >> 32)) != p)
       records.destroy(p);
   });
   delete previousBorder;
