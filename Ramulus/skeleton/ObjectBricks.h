@@ -92,35 +92,40 @@ public:
     return true;
   }
 
-  /// Loads, where not yet loaded in this round, the eight bricks that
-  /// mask(x, y, z) reads; (x, y, z) lies in the volume.
+  /// Loads, where not yet loaded in this round, the bricks that mask(x, y,
+  /// z) reads; (x, y, z) lies in the volume.
   void ensure(int x, int y, int z)
   {
-    const std::ptrdiff_t b = blockBase(x, y, z);
-    for (const std::ptrdiff_t dz : {std::ptrdiff_t(0), bricksXY})
-      for (const std::ptrdiff_t dy : {std::ptrdiff_t(0), std::ptrdiff_t(bricksX)})
-        for (const std::ptrdiff_t dx : {std::ptrdiff_t(0), std::ptrdiff_t(1)})
-          if (__atomic_load_n(&bricks[b + dz + dy + dx].stamp, __ATOMIC_ACQUIRE) != round)
-            load(b + dz + dy + dx);
+    const Block k = blockOf(x, y, z);
+    for (const std::ptrdiff_t dz : {std::ptrdiff_t(0), k.dz})
+      for (const std::ptrdiff_t dy : {std::ptrdiff_t(0), k.dy})
+        for (const std::ptrdiff_t dx : {std::ptrdiff_t(0), k.dx})
+          if (__atomic_load_n(&bricks[k.base + dz + dy + dx].stamp, __ATOMIC_ACQUIRE) != round)
+            load(k.base + dz + dy + dx);
   }
 
   /// Asks the memory system for the bricks mask(x, y, z) reads.
   void prefetch(int x, int y, int z) const
   {
-    const Brick* w = bricks + blockBase(x, y, z);
-    __builtin_prefetch(w);
-    __builtin_prefetch(w + bricksX);
-    __builtin_prefetch(w + bricksXY);
-    __builtin_prefetch(w + bricksXY + bricksX);
+    const Block k = blockOf(x, y, z);
+    for (const std::ptrdiff_t dz : {std::ptrdiff_t(0), k.dz})
+      for (const std::ptrdiff_t dy : {std::ptrdiff_t(0), k.dy})
+      {
+        const Brick* row = bricks + k.base + dz + dy;
+        __builtin_prefetch(row);
+        __builtin_prefetch(row + k.dx);
+      }
   }
 
   /// The object mask of the 3 x 3 x 3 block around (x, y, z) in the layout
   /// of TopologyBits.h (centre cleared), from bricks ensured in this round.
   std::uint32_t mask(int x, int y, int z) const
   {
-    const Brick* w = bricks + blockBase(x, y, z);
+    const Block k = blockOf(x, y, z);
+    const Brick* w = bricks + k.base;
     // Along x: bits s .. s + 2 of each row's four (s the block's first x
-    // within its brick), the part past the brick from the next one.
+    // within its brick), the part past the brick from the next one (when
+    // the block reaches into it; else the same brick again, masked out).
     const unsigned s = unsigned(x + 3) & 3u;
     const auto alongX = [s](std::uint64_t low, std::uint64_t high) {
       static const std::uint64_t lowMask[4] = {0x7777777777777777ull, 0x7777777777777777ull, 0x3333333333333333ull,
@@ -128,10 +133,10 @@ public:
       static const std::uint64_t highMask[4] = {0, 0, 0x4444444444444444ull, 0x6666666666666666ull};
       return ((low >> s) & lowMask[s]) | ((high << (4 - s)) & highMask[s]);
     };
-    const std::ptrdiff_t bx = bricksX, bxy = bricksXY;
+    const std::ptrdiff_t bx = k.dy, bxy = k.dz, nx = k.dx;
     const auto o = [w](std::ptrdiff_t i) { return __atomic_load_n(&w[i].objects, __ATOMIC_RELAXED); };
-    const std::uint64_t c00 = alongX(o(0), o(1)), c01 = alongX(o(bx), o(bx + 1));
-    const std::uint64_t c10 = alongX(o(bxy), o(bxy + 1)), c11 = alongX(o(bxy + bx), o(bxy + bx + 1));
+    const std::uint64_t c00 = alongX(o(0), o(nx)), c01 = alongX(o(bx), o(bx + nx));
+    const std::uint64_t c10 = alongX(o(bxy), o(bxy + nx)), c11 = alongX(o(bxy + bx), o(bxy + bx + nx));
     // Along y: rows t .. t + 2 of each plane's four.
     const unsigned t = unsigned(y + 3) & 3u;
     const auto alongY = [t](std::uint64_t low, std::uint64_t high) {
@@ -244,9 +249,20 @@ private:
     return std::uint64_t(b & 1u) | (std::uint64_t((b >> 1) & 1u) << stride) |
            (std::uint64_t((b >> 2) & 1u) << (2 * stride)) | (std::uint64_t((b >> 3) & 1u) << (3 * stride));
   }
-  // The brick of (x - 1, y - 1, z - 1): the block's bricks are it and the
-  // next one along each axis.
-  std::ptrdiff_t blockBase(int x, int y, int z) const { return brickOf(x - 1, y - 1, z - 1); }
+  // The bricks of the block around (x, y, z): base, the brick of (x - 1,
+  // y - 1, z - 1), and the steps to the next brick along each axis where the
+  // block reaches into it (it does when its first voxel lies at 2 or 3
+  // within the brick), else 0.
+  struct Block
+  {
+    std::ptrdiff_t base, dx, dy, dz;
+  };
+  Block blockOf(int x, int y, int z) const
+  {
+    return Block{brickOf(x - 1, y - 1, z - 1), std::ptrdiff_t((unsigned(x + 3) & 3u) >> 1),
+                 std::ptrdiff_t((unsigned(y + 3) & 3u) >> 1) * bricksX,
+                 std::ptrdiff_t((unsigned(z + 3) & 3u) >> 1) * bricksXY};
+  }
 
   // Rows of three bits in nibbles, row j of a plane at bits 4 j, to nine
   // bits with the rows in reverse order (row 2 first).

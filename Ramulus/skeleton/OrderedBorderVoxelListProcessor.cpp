@@ -262,13 +262,28 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
   maskLimitX = int(volume->getSizeX()) - 1;
   maskLimitY = int(volume->getSizeY()) - 1;
   maskLimitZ = int(volume->getSizeZ()) - 1;
-  // The distribution reads the masks from the bytes (it visits the
-  // candidates in their list order, mostly memory order in the first round);
-  // the deletion, which jumps about the volume bucket by bucket, reads the
-  // object masks from a bit copy of the volume loaded in this call (see
-  // ObjectBricks).
-  const bool useBricks = bricks.begin(maskData, int(volume->getSizeX()), int(volume->getSizeY()),
-                                      int(volume->getSizeZ()));
+  std::vector<MaskItem>& items = maskItems;
+  items.clear();
+  items.reserve(remaining->size());
+  bool allInside = true;
+  {
+    const DistancePoint3DList& list = *remaining;
+    const int nx = int(volume->getSizeX()), ny = int(volume->getSizeY()), nz = int(volume->getSizeZ());
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t r = 0; r < list.size(); ++r)
+    {
+      if (r + kAhead < list.size())
+        __builtin_prefetch(list[r + kAhead]);
+      DistancePoint3D* p = list[r];
+      items.push_back(MaskItem{p, p->x, p->y, p->z, kNotSimple});
+      allInside = allInside && p->x >= 0 && p->y >= 0 && p->z >= 0 && p->x < nx && p->y < ny && p->z < nz;
+    }
+  }
+  // The object masks come from a bit copy of the volume loaded in this call
+  // (see ObjectBricks), which covers the volume only; the heavy mask, needed
+  // only for the key of a simple voxel, from the bytes.
+  const bool useBricks = allInside && bricks.begin(maskData, int(volume->getSizeX()), int(volume->getSizeY()),
+                                                   int(volume->getSizeZ()));
   const auto objectsOf = [&](const MaskItem& q) {
     std::uint32_t objects, heavy;
     if (useBricks)
@@ -278,20 +293,6 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
     return objects;
   };
 
-  std::vector<MaskItem>& items = maskItems;
-  items.clear();
-  items.reserve(remaining->size());
-  {
-    const DistancePoint3DList& list = *remaining;
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t r = 0; r < list.size(); ++r)
-    {
-      if (r + kAhead < list.size())
-        __builtin_prefetch(list[r + kAhead]);
-      DistancePoint3D* p = list[r];
-      items.push_back(MaskItem{p, p->x, p->y, p->z, kNotSimple});
-    }
-  }
   for (;;)
   {
     std::int32_t passDeleted = 0;

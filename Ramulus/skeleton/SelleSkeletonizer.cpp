@@ -1,6 +1,7 @@
 #include "skeleton/SelleSkeletonizer.h"
 
 #include "skeleton/CleaningSelleSkeletonizer.h"
+#include "skeleton/FirstBorderScan.h"
 #include "skeleton/OrderedBorderVoxelListProcessor.h"
 #include "skeleton/OrderedSeek.h"
 
@@ -260,7 +261,9 @@ void SelleSkeletonizer::processCurrentBorder()
 
 // The volume is scanned in memory order, skipping background 64 or eight bytes at a
 // time; the scan order only decides the order in which border records enter
-// the map.
+// the map. With this class's own isBorderVoxel (this class or the cleaning
+// one) the voxels are classified on several threads first (FirstBorderScan.h)
+// and the records made here in the same order from the marked rows.
 void SelleSkeletonizer::init()
 {
   zorvIpPicDescriptor* pic = volume->getPic();
@@ -271,6 +274,46 @@ void SelleSkeletonizer::init()
   const std::size_t count = nx * ny * nz, plane = nx * ny;
   const float sizes[3] = {volume->getVoxelSizeX(), volume->getVoxelSizeY(), volume->getVoxelSizeZ()};
   const int order = volume->getVoxelSizeOrder();
+  if (typeid(*this) == typeid(SelleSkeletonizer) || typeid(*this) == typeid(CleaningSelleSkeletonizer))
+  {
+    // A record's vector along each axis (3: none), made as the records' are.
+    const auto along = [&sizes](DistancePoint3D* p, int axis) {
+      if (axis == 0)
+        p->setDistanceX(p->getDistanceX() + sizes[0]);
+      else if (axis == 1)
+        p->setDistanceY(p->getDistanceY() + sizes[1]);
+      else if (axis == 2)
+        p->setDistanceZ(p->getDistanceZ() + sizes[2]);
+    };
+    float distances[4];
+    for (int axis = 0; axis < 4; ++axis)
+    {
+      DistancePoint3D probe(0, 0, 0, 0.0f, 0.0f, 0.0f);
+      along(&probe, axis);
+      distances[axis] = probe.getDistance();
+    }
+    // The field is written during the scan when it is an image of the
+    // volume's extents; otherwise through the accessor below.
+    zorvIpPicDescriptor* fieldPic = distanceField->getPic();
+    float* field = nullptr;
+    if (fieldPic != nullptr && fieldPic->data != nullptr && fieldPic->type == ZORV_PIC_FLOAT &&
+        fieldPic->bitsPerElement == 32 && fieldPic->dim == 3 && fieldPic->n[0] == nx && fieldPic->n[1] == ny &&
+        fieldPic->n[2] == nz)
+      field = static_cast<float*>(fieldPic->data);
+    const firstborder::Scan scan =
+        firstborder::scan(*volume, order, distances, field, count >= (std::size_t(1) << 22));
+    DistancePoint3DList marked;
+    marked.reserve(scan.borderVoxels);
+    firstborder::forEachBorderVoxel(data, nx, ny, nz, scan, [&](short x, short y, short z, int axis) {
+      DistancePoint3D* p = records.create(x, y, z);
+      along(p, axis);
+      marked.push_back(p);
+      if (field == nullptr)
+        distanceField->setVoxel(x, y, z, p->getDistance());
+    });
+    border->insertAll(marked);
+    return;
+  }
   unsigned char f[6];
   // The border records in scan order; they enter the map in one step.
   DistancePoint3DList first;

@@ -37,7 +37,10 @@
 /// with an axis longer than 32767 voxels (voxel records hold 16-bit
 /// coordinates); nothing else is reported here.
 ///
-/// Threading: one thread at a time.
+/// Threading: one thread at a time. SelleSkeletonizer works parts of the
+/// thinning (the first border among them) on TBB's threads within the call;
+/// the result is the same for any number of threads, and TBB's
+/// global_control limits them.
 ///
 /// Virtual operations, in this order: destructor, setBorderVoxelListProcessor,
 /// getVolumePic, getDistanceFieldPic, getVolume, getDistanceField,

@@ -21,15 +21,21 @@
 // tab-separated line per run (size, field, objects, skeleton, seconds, user,
 // system, peak bytes, scikit-image seconds, scikit-image skeleton);
 // RAMULUS_BENCH_THREADS=N limits the threads that the thinning may use (it
-// classifies long candidate lists in parallel; the default is every core).
+// classifies the first border and long candidate lists in parallel; the
+// default is every core); RAMULUS_BENCH_PERF_CONTROL=CTL_FIFO[,ACK_FIFO]
+// writes "enable" and "disable" to the control FIFO of
+// `perf record --control fifo:CTL_FIFO,ACK_FIFO -D -1` around each
+// skeletonize call, so that a profile holds the thinning only.
 
 #include "VesselPhantom.h"
 #include "skeleton/SelleSkeletonizer.h"
 
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -173,6 +179,27 @@ void warmMemory(std::size_t bytes)
   std::free(p);
 }
 
+// Switches a `perf record --control` session on or off (see the header);
+// does nothing without RAMULUS_BENCH_PERF_CONTROL.
+void perfControl(const char* command)
+{
+  const char* env = std::getenv("RAMULUS_BENCH_PERF_CONTROL");
+  if (env == nullptr || *env == '\0')
+    return;
+  const std::string spec(env);
+  const std::size_t comma = spec.find(',');
+  {
+    std::ofstream control(spec.substr(0, comma));
+    control << command << '\n';
+  }
+  if (comma != std::string::npos)
+  {
+    std::ifstream ack(spec.substr(comma + 1));
+    std::string reply;
+    std::getline(ack, reply);
+  }
+}
+
 void BM_SelleSkeletonize(benchmark::State& state)
 {
   const int size = int(state.range(0));
@@ -220,11 +247,13 @@ void BM_SelleSkeletonize(benchmark::State& state)
       if (sizes.z != 1.0f)
         s.setVolumeVoxelSizeZ(sizes.z);
       rusage before, after;
+      perfControl("enable");
       getrusage(RUSAGE_SELF, &before);
       const auto start = std::chrono::steady_clock::now();
       s.skeletonize();
       const auto stop = std::chrono::steady_clock::now();
       getrusage(RUSAGE_SELF, &after);
+      perfControl("disable");
       const auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
       const double wall = std::chrono::duration<double>(stop - start).count();
       // The best run counts for the time; the peak is that of the first run
@@ -337,6 +366,11 @@ int main(int argc, char** argv)
   if (std::getenv("RAMULUS_BENCH_THREADS"))
     threads.reset(new tbb::global_control(tbb::global_control::max_allowed_parallelism,
                                           std::size_t(envCount("RAMULUS_BENCH_THREADS", 1))));
+  // The thread pool starts before the runs (as it does once per process in a
+  // pipeline), so that its fixed memory and start-up time count neither for
+  // the peak nor for the first run.
+  std::atomic<int> spin{0};
+  tbb::parallel_for(0, 1 << 12, [&spin](int) { spin.fetch_add(1, std::memory_order_relaxed); });
   const bool fieldOnly = std::getenv("RAMULUS_BENCH_FIELD_ONLY") != nullptr;
   for (int size : sizes())
   {

@@ -39,7 +39,7 @@ struct Outcome
 // of value 1, then every 3 becomes 1 (no report needed) and the second call
 // gets every object voxel, both in memory order.
 Outcome thin(std::uint32_t seed, bool manyFirst, bool general, int threads, unsigned char outside = 0,
-             unsigned nx = 40, unsigned ny = 37, unsigned nz = 34)
+             unsigned nx = 40, unsigned ny = 37, unsigned nz = 34, bool outsidePoints = false)
 {
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, std::size_t(threads));
   std::mt19937 random(seed);
@@ -74,6 +74,13 @@ Outcome thin(std::uint32_t seed, bool manyFirst, bool general, int threads, unsi
             candidates.push_back(records.back().get());
           }
         }
+    // Points outside the volume (a caller may pass them) in the first call.
+    if (call == 0 && outsidePoints)
+      for (short x : {short(-9), short(nx + 8), short(3)})
+      {
+        records.emplace_back(new DistancePoint3D(x, short(x == 3 ? -6 : 2), short(x == 3 ? nz + 7 : 1), 0, 0, 0));
+        candidates.insert(candidates.begin() + std::ptrdiff_t(candidates.size() / 2), records.back().get());
+      }
     std::unique_ptr<DistancePoint3DList> result(processor.process(&candidates));
     out.survivors.emplace_back();
     for (const DistancePoint3D* p : *result)
@@ -104,19 +111,20 @@ TEST(OrderedDeletion, AnyThreadCountDeletesWhatThePlainPathDeletes)
 }
 
 // Outside the volume the processor sees the accessor's outside value, which
-// need not be background.
-TEST(OrderedDeletion, OutsideValuesCountAsThePlainPathCountsThem)
+// need not be background; candidates may lie outside the volume too.
+TEST(OrderedDeletion, OutsideValuesAndPointsCountAsThePlainPathCountsThem)
 {
   for (unsigned char outside : {0, 1, 3})
-    for (bool manyFirst : {true, false})
-    {
-      const Outcome plain = thin(5, manyFirst, true, 1, outside, 12, 11, 10);
-      const Outcome fast = thin(5, manyFirst, false, 1, outside, 12, 11, 10);
-      ASSERT_GT(plain.deleted[0], 0);
-      EXPECT_EQ(fast.deleted, plain.deleted) << "outside " << int(outside);
-      EXPECT_EQ(fast.survivors, plain.survivors) << "outside " << int(outside);
-      EXPECT_EQ(fast.volume, plain.volume) << "outside " << int(outside);
-    }
+    for (bool outsidePoints : {false, true})
+      for (bool manyFirst : {true, false})
+      {
+        const Outcome plain = thin(5, manyFirst, true, 1, outside, 12, 11, 10, outsidePoints);
+        const Outcome fast = thin(5, manyFirst, false, 1, outside, 12, 11, 10, outsidePoints);
+        ASSERT_GT(plain.deleted[0], 0);
+        EXPECT_EQ(fast.deleted, plain.deleted) << "outside " << int(outside) << " points " << outsidePoints;
+        EXPECT_EQ(fast.survivors, plain.survivors) << "outside " << int(outside) << " points " << outsidePoints;
+        EXPECT_EQ(fast.volume, plain.volume) << "outside " << int(outside) << " points " << outsidePoints;
+      }
 }
 
 } // namespace
