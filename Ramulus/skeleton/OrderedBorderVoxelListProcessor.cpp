@@ -334,7 +334,13 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
       if (q == nullptr)
         return;
       if (useBricks)
+      {
         bricks.prefetch(q->x, q->y, q->z);
+        // Nearly every entry is deleted: its byte will be written. (Without
+        // this the stores wait for their lines, which the threads of the
+        // distribution last read, and hold up the loop.)
+        __builtin_prefetch(maskData + (std::ptrdiff_t(q->z) * maskPlane + std::ptrdiff_t(q->y) * maskRow + q->x), 1);
+      }
       else
         prefetchBlock(q->x, q->y, q->z, false);
     };
