@@ -168,6 +168,39 @@ void BorderVoxelHashMap::insertAll(const DistancePoint3DList& points)
   indexed = false;
 }
 
+void BorderVoxelHashMap::insertAllOrdered(const DistancePoint3DList& points)
+{
+  if (!entries.empty())
+  {
+    insertAll(points);
+    return;
+  }
+  entries.reserve(points.size());
+  for (DistancePoint3D* p : points)
+  {
+    if (p == nullptr)
+      continue;
+    const Entry e{packKey(p->getX(), p->getY(), p->getZ()), p};
+    if (!entries.empty())
+    {
+      const std::uint64_t last = orderKey(entries.back().key), now = orderKey(e.key);
+      if (now == last)
+        continue;
+      if (now < last)
+      {
+        entries.clear();
+        insertAll(points);
+        return;
+      }
+    }
+    entries.push_back(e);
+  }
+  liveCount = entries.size();
+  ordered = true;
+  slots.clear();
+  indexed = false;
+}
+
 // Sorts the entries (all live) into voxel order, keeping the order of equal
 // keys.
 void BorderVoxelHashMap::stableSortEntries() const

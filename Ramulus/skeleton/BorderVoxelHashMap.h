@@ -181,6 +181,21 @@ public:
   /// entries); on an empty map it sorts the list once instead of growing and
   /// re-sorting the table.
   void insertAll(const DistancePoint3DList& points);
+  /// insertAll for points listed in ascending voxel order: on an empty map
+  /// the entries are taken in one pass as they come (of several points of one
+  /// voxel the first). Otherwise (or out of order) insertAll.
+  void insertAllOrdered(const DistancePoint3DList& points);
+  /// Calls f(number, point) for every entry in iteration order, number the
+  /// entry's voxel as z, y, x in 16 bits each (ascending numbers are
+  /// ascending voxels); the points are not read.
+  template <class F> void forEachNumbered(F f) const
+  {
+    if (!ordered)
+      sortEntries();
+    for (const Entry& e : entries)
+      if (e.point != nullptr)
+        f(orderKey(e.key), e.point);
+  }
   /// Makes room for `count` entries without growing on the way.
   void reserve(std::size_t count);
 

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -148,11 +149,11 @@ public:
     const std::uint64_t d0 = alongY(c00, c01), d1 = alongY(c10, c11);
     // Along z: planes u .. u + 2 of the four.
     const unsigned u = unsigned(z + 3) & 3u;
-    std::uint64_t e = d0 >> (16 * u);
-    if (u == 2)
-      e = (e & 0xFFFFFFFFull) | ((d1 << 32) & 0x0000FFFF00000000ull);
-    else if (u == 3)
-      e = (e & 0xFFFFull) | ((d1 << 16) & 0x0000FFFFFFFF0000ull);
+    // Without branches: d1 shifted by 64 - 16 u (in two steps, defined for
+    // u = 0 too), kept only where the block reaches into the next brick.
+    static const std::uint64_t keepLow[4] = {~0ull, ~0ull, 0xFFFFFFFFull, 0xFFFFull};
+    static const std::uint64_t keepHigh[4] = {0, 0, 0x0000FFFF00000000ull, 0x0000FFFFFFFF0000ull};
+    const std::uint64_t e = ((d0 >> (16 * u)) & keepLow[u]) | (((d1 << 1) << (63 - 16 * u)) & keepHigh[u]);
     // e: plane z - 1 + k in bits 16 k, row y - 1 + j of it in bits 4 j,
     // voxel x - 1 + i in bit i; the block layout counts z and y downwards.
     const std::uint16_t* planeBits = planeTable();
@@ -182,29 +183,24 @@ public:
   {
     if (bricks == nullptr || x < -1 || y < -1 || z < -1 || x > sizeX || y > sizeY || z > sizeZ)
       return;
-    // The box lies within the bricks (padding included). Along each axis the
-    // three positions lie in one brick or in two, by the position within the
-    // brick: (brick step, bits of the brick) for each part.
-    struct Part
+    // The box is the block around (x, y, z): within the bricks (padding
+    // included), one or two along each axis (see blockOf). Along each axis
+    // the bits of the first brick and of the next (0 when the block does not
+    // reach into it), x as they are, y spread to stride 4, z to stride 16;
+    // a brick's bits are the products. Eight words are changed, the first
+    // brick again (by nothing) where the block does not reach further.
+    const Block k = blockOf(x, y, z);
+    const unsigned sx = unsigned(x + 3) & 3u, sy = unsigned(y + 3) & 3u, sz = unsigned(z + 3) & 3u;
+    const std::uint64_t bx[2] = {(0x7u << sx) & 0xFu, 0x7u >> (4 - sx)};
+    const std::uint64_t by[2] = {(0x111ull << (4 * sy)) & 0xFFFFull, 0x111ull >> (16 - 4 * sy)};
+    const std::uint64_t bz[2] = {0x000100010001ull << (16 * sz), sz >= 2 ? 0x000100010001ull >> (64 - 16 * sz) : 0};
+    const std::uint64_t yz[4] = {by[0] * bz[0], by[1] * bz[0], by[0] * bz[1], by[1] * bz[1]};
+    Brick* w = bricks + k.base;
+    const std::ptrdiff_t row[4] = {0, k.dy, k.dz, k.dz + k.dy};
+    for (int r = 0; r < 4; ++r)
     {
-      int count;
-      int step[2];
-      unsigned bits[2];
-    };
-    static const Part parts[4] = {
-        {2, {-1, 0}, {0x8u, 0x3u}}, {1, {0, 0}, {0x7u, 0u}}, {1, {0, 0}, {0xEu, 0u}}, {2, {0, 1}, {0xCu, 0x1u}}};
-    const std::ptrdiff_t base = brickOf(x, y, z);
-    const Part &px = parts[x & 3], &py = parts[y & 3], &pz = parts[z & 3];
-    for (int k = 0; k < pz.count; ++k)
-    {
-      const std::uint64_t zs = spread(pz.bits[k], 16);
-      for (int j = 0; j < py.count; ++j)
-      {
-        const std::uint64_t yz = spread(py.bits[j], 4) * zs;
-        const std::ptrdiff_t rowBase = base + pz.step[k] * bricksXY + py.step[j] * bricksX;
-        for (int i = 0; i < px.count; ++i)
-          bricks[rowBase + px.step[i]].settled &= ~(std::uint64_t(px.bits[i]) * yz);
-      }
+      w[row[r]].settled &= ~(bx[0] * yz[r]);
+      w[row[r] + k.dx].settled &= ~(bx[1] * yz[r]);
     }
   }
 
@@ -242,12 +238,6 @@ private:
   static std::uint64_t bitOf(int x, int y, int z)
   {
     return std::uint64_t(1) << (unsigned(x & 3) | (unsigned(y & 3) << 2) | (unsigned(z & 3) << 4));
-  }
-  // Four bits b to bits 0, stride, 2 stride, 3 stride.
-  static std::uint64_t spread(unsigned b, int stride)
-  {
-    return std::uint64_t(b & 1u) | (std::uint64_t((b >> 1) & 1u) << stride) |
-           (std::uint64_t((b >> 2) & 1u) << (2 * stride)) | (std::uint64_t((b >> 3) & 1u) << (3 * stride));
   }
   // The bricks of the block around (x, y, z): base, the brick of (x - 1,
   // y - 1, z - 1), and the steps to the next brick along each axis where the

@@ -716,14 +716,15 @@ void SelleSkeletonizer::computeNewBorder()
     });
   }
 
-  border->insertAll(next);
+  border->insertAllOrdered(next);
 
   // Records now in border leave previousBorder; the others are the records
   // of the voxels deleted in this pass, and are destroyed with the map.
-  // Both maps are walked in voxel order.
+  // Both maps are walked in voxel order, by their voxel numbers (no record
+  // is read).
   BorderVoxelHashMap::OrderedLookup inBorder(*border);
-  previousBorder->forEachPoint([this, &inBorder](DistancePoint3D* p) {
-    if (inBorder(p->x, p->y, p->z) != p)
+  previousBorder->forEachNumbered([this, &inBorder](std::uint64_t number, DistancePoint3D* p) {
+    if (inBorder(short(number & 0xFFFFu), short((number >> 16) & 0xFFFFu), short(number >> 32)) != p)
       records.destroy(p);
   });
   delete previousBorder;
@@ -808,9 +809,12 @@ void SelleSkeletonizer::addNewLayerOrdered(DistancePoint3DList& next)
   }
   // Every buffer that the threads fill is made here with room for what a
   // slab can hold (a voxel offers to a neighbour at most once per
-  // direction), so that the threads allocate nothing: memory allocated on a
-  // thread would stay with that thread's heap.
+  // direction; a slab finds at most the voxels of its planes), so that the
+  // threads allocate nothing: memory allocated on a thread would stay with
+  // that thread's heap. Only the list of the layer may grow on them, past
+  // twice the voxels of currentBorder (noise, not vessels).
   const std::size_t tokens = kLayerThreads + 2;
+  const std::size_t slabVoxels = std::size_t(kLayerSlabPlanes) * volume->getSizeX() * volume->getSizeY();
   layerScratch.resize(tokens);
   for (LayerScratch& scratch : layerScratch)
   {
@@ -819,9 +823,9 @@ void SelleSkeletonizer::addNewLayerOrdered(DistancePoint3DList& next)
       scratch.runs[k].reserve(most);
       scratch.runs[6 + k].reserve(mostDeferred);
     }
-    scratch.found.reserve(6 * most);
+    scratch.found.reserve(std::min(6 * most, slabVoxels));
   }
-  next.reserve(next.size() + 6 * currentBorder.size());
+  next.reserve(next.size() + 2 * currentBorder.size() + 4096);
   int slab = 0;
   // Slab j uses the scratch j % tokens: with `tokens` slabs in flight and
   // the last step in slab order, slab j is done before slab j + tokens

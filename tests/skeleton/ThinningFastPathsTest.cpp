@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -342,6 +344,47 @@ TEST(ThinningFastPaths, InsertAllHoldsWhatInsertingOneAfterTheOtherHolds)
           ASSERT_EQ(all.lookup(p->getX(), p->getY(), p->getZ()), one.lookup(p->getX(), p->getY(), p->getZ()));
         }
       }
+
+      // The same list in voxel order (equal voxels keep their order), and
+      // the voxel numbers that forEachNumbered gives.
+      const auto number = [](const DistancePoint3D* p) {
+        return (std::uint64_t(std::uint16_t(p->getZ())) << 32) | (std::uint64_t(std::uint16_t(p->getY())) << 16) |
+               std::uint64_t(std::uint16_t(p->getX()));
+      };
+      DistancePoint3DList sorted;
+      for (DistancePoint3D* p : list)
+        if (p != nullptr)
+          sorted.push_back(p);
+      std::stable_sort(sorted.begin(), sorted.end(),
+                       [&number](const DistancePoint3D* p, const DistancePoint3D* q) { return number(p) < number(q); });
+      BorderVoxelHashMap plain, numbered;
+      if (prefilled)
+      {
+        plain.insert(&first);
+        numbered.insert(&first);
+      }
+      plain.insertAll(sorted);
+      numbered.insertAllOrdered(sorted);
+      std::vector<DistancePoint3D*> c, d;
+      for (BorderVoxelHashMap::iterator it = plain.begin(); it != plain.end(); ++it)
+        c.push_back(*it);
+      numbered.forEachNumbered([&](std::uint64_t n, DistancePoint3D* p) {
+        EXPECT_EQ(n, number(p));
+        d.push_back(p);
+      });
+      EXPECT_EQ(c, d) << count << " " << prefilled;
+      // Out of order, it is insertAll.
+      BorderVoxelHashMap unsorted;
+      unsorted.insertAllOrdered(list);
+      std::vector<DistancePoint3D*> e;
+      for (BorderVoxelHashMap::iterator it = unsorted.begin(); it != unsorted.end(); ++it)
+        e.push_back(*it);
+      if (!prefilled)
+      {
+        EXPECT_EQ(e, b) << count;
+      }
+      for (const DistancePoint3D* p : sorted)
+        ASSERT_EQ(numbered.lookup(p->getX(), p->getY(), p->getZ()), plain.lookup(p->getX(), p->getY(), p->getZ()));
     }
 }
 
