@@ -79,8 +79,10 @@ TEST(FirstBorderScan, MarksEveryObjectVoxelAsTheRuleDoesOnAnyNumberOfThreads)
   };
   const float distances[4] = {0.5f, 0.75f, 1.25f, 0.0f};
   std::uint32_t seed = 1;
-  for (const auto& [nx, ny, nz, density, order] : cases)
+  for (const auto& c : cases)
   {
+    const int nx = std::get<0>(c), ny = std::get<1>(c), nz = std::get<2>(c), order = std::get<4>(c);
+    const double density = std::get<3>(c);
     const std::vector<unsigned char> input = noise(nx, ny, nz, density, seed++);
     const std::vector<unsigned char> expected = bruteForceMarks(input, nx, ny, nz, order);
     const std::size_t count = input.size();
