@@ -9,15 +9,16 @@
 //   mostly one to four words that lie close together, and the bricks of a
 //   whole border layer fit in the processor caches;
 // - the processor's settled bits ("found not simple, neighbourhood unchanged
-//   since"), beside the copy, so that the settled test, the copy and the
-//   clearing after a deletion touch the same cache lines.
+//   since").
 //
 // Layout: brick (bx, by, bz) holds the voxels 4 bx - 4 .. 4 bx - 1 in x (and
 // so for y and z): one padding brick before the volume and at least one after
 // it along each axis, so that the block around any voxel of the volume lies in
 // bricks that exist (the padding holds background, and is never settled). Bit
-// (x & 3) + 4 (y & 3) + 16 (z & 3) of a brick's words is the voxel's. A brick
-// is 32 bytes, two to a cache line.
+// (x & 3) + 4 (y & 3) + 16 (z & 3) of a brick's words is the voxel's. The
+// copy, the settled bits and the load stamps are three arrays, so that a
+// cache line holds the words of eight bricks along x: the bricks of a layer's
+// blocks take few lines (the deletion's loop waits on them).
 //
 // Validity of the copy: a brick holds the volume's values as of its last
 // load. Loads are stamped with the current round (begin); ensure(x, y, z)
@@ -60,17 +61,21 @@ public:
     count = std::size_t(bricksXY) * std::size_t((nz + 11) / 4);
     // Zero pages are mapped lazily: only the bricks near object voxels cost.
     // One spare brick aligns them to the cache lines.
-    storage.reset(static_cast<Brick*>(std::calloc(count + 2, sizeof(Brick))));
+    objectWords.reset(static_cast<std::uint64_t*>(std::calloc(count, sizeof(std::uint64_t))));
+    settledWords.reset(static_cast<std::uint64_t*>(std::calloc(count, sizeof(std::uint64_t))));
+    stamps.reset(static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t))));
     round = 0;
     anySettled = false;
-    if (!storage)
+    if (!objectWords || !settledWords || !stamps)
     {
       sizeX = sizeY = sizeZ = -1;
+      objectWords.reset();
+      settledWords.reset();
+      stamps.reset();
       bricks = nullptr;
       return false;
     }
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage.get());
-    bricks = reinterpret_cast<Brick*>((at + 63) & ~std::uintptr_t(63));
+    bricks = objectWords.get();
     return true;
   }
 
@@ -87,7 +92,7 @@ public:
     {
       // After 2^32 - 1 rounds the stamps start again from a clean slate.
       for (std::size_t i = 0; i < count; ++i)
-        bricks[i].stamp = 0;
+        stamps[i] = 0;
       round = 1;
     }
     return true;
@@ -101,20 +106,23 @@ public:
     for (const std::ptrdiff_t dz : {std::ptrdiff_t(0), k.dz})
       for (const std::ptrdiff_t dy : {std::ptrdiff_t(0), k.dy})
         for (const std::ptrdiff_t dx : {std::ptrdiff_t(0), k.dx})
-          if (__atomic_load_n(&bricks[k.base + dz + dy + dx].stamp, __ATOMIC_ACQUIRE) != round)
+          if (__atomic_load_n(&stamps[k.base + dz + dy + dx], __ATOMIC_ACQUIRE) != round)
             load(k.base + dz + dy + dx);
   }
 
-  /// Asks the memory system for the bricks mask(x, y, z) reads.
+  /// Asks the memory system for the words that mask(x, y, z) and
+  /// unsettle(x, y, z) read.
   void prefetch(int x, int y, int z) const
   {
     const Block k = blockOf(x, y, z);
     for (const std::ptrdiff_t dz : {std::ptrdiff_t(0), k.dz})
       for (const std::ptrdiff_t dy : {std::ptrdiff_t(0), k.dy})
       {
-        const Brick* row = bricks + k.base + dz + dy;
-        __builtin_prefetch(row);
-        __builtin_prefetch(row + k.dx);
+        const std::ptrdiff_t row = k.base + dz + dy;
+        __builtin_prefetch(objectWords.get() + row);
+        __builtin_prefetch(objectWords.get() + row + k.dx);
+        __builtin_prefetch(settledWords.get() + row);
+        __builtin_prefetch(settledWords.get() + row + k.dx);
       }
   }
 
@@ -123,7 +131,7 @@ public:
   std::uint32_t mask(int x, int y, int z) const
   {
     const Block k = blockOf(x, y, z);
-    const Brick* w = bricks + k.base;
+    const std::uint64_t* w = objectWords.get() + k.base;
     // Along x: bits s .. s + 2 of each row's four (s the block's first x
     // within its brick), the part past the brick from the next one (when
     // the block reaches into it; else the same brick again, masked out).
@@ -135,7 +143,7 @@ public:
       return ((low >> s) & lowMask[s]) | ((high << (4 - s)) & highMask[s]);
     };
     const std::ptrdiff_t bx = k.dy, bxy = k.dz, nx = k.dx;
-    const auto o = [w](std::ptrdiff_t i) { return __atomic_load_n(&w[i].objects, __ATOMIC_RELAXED); };
+    const auto o = [w](std::ptrdiff_t i) { return __atomic_load_n(&w[i], __ATOMIC_RELAXED); };
     const std::uint64_t c00 = alongX(o(0), o(nx)), c01 = alongX(o(bx), o(bx + nx));
     const std::uint64_t c10 = alongX(o(bxy), o(bxy + nx)), c11 = alongX(o(bxy + bx), o(bxy + bx + nx));
     // Along y: rows t .. t + 2 of each plane's four.
@@ -163,19 +171,19 @@ public:
   }
 
   /// The owner set the loaded voxel (x, y, z) to 0.
-  void clear(int x, int y, int z) { bricks[brickOf(x, y, z)].objects &= ~bitOf(x, y, z); }
+  void clear(int x, int y, int z) { objectWords[brickOf(x, y, z)] &= ~bitOf(x, y, z); }
 
   ///@{
   /// The settled bit of a voxel of the volume (after reserve).
-  bool isSettled(int x, int y, int z) const { return (bricks[brickOf(x, y, z)].settled & bitOf(x, y, z)) != 0; }
+  bool isSettled(int x, int y, int z) const { return (settledWords[brickOf(x, y, z)] & bitOf(x, y, z)) != 0; }
   void settle(int x, int y, int z)
   {
-    bricks[brickOf(x, y, z)].settled |= bitOf(x, y, z);
+    settledWords[brickOf(x, y, z)] |= bitOf(x, y, z);
     anySettled = true;
   }
   ///@}
   /// Asks the memory system for the brick of (x, y, z).
-  void prefetchBrick(int x, int y, int z) const { __builtin_prefetch(bricks + brickOf(x, y, z)); }
+  void prefetchBrick(int x, int y, int z) const { __builtin_prefetch(settledWords.get() + brickOf(x, y, z)); }
 
   /// Clears the settled bits of the 3 x 3 x 3 box around (x, y, z), any
   /// voxel (nothing before reserve).
@@ -195,12 +203,12 @@ public:
     const std::uint64_t by[2] = {(0x111ull << (4 * sy)) & 0xFFFFull, 0x111ull >> (16 - 4 * sy)};
     const std::uint64_t bz[2] = {0x000100010001ull << (16 * sz), sz >= 2 ? 0x000100010001ull >> (64 - 16 * sz) : 0};
     const std::uint64_t yz[4] = {by[0] * bz[0], by[1] * bz[0], by[0] * bz[1], by[1] * bz[1]};
-    Brick* w = bricks + k.base;
+    std::uint64_t* w = settledWords.get() + k.base;
     const std::ptrdiff_t row[4] = {0, k.dy, k.dz, k.dz + k.dy};
     for (int r = 0; r < 4; ++r)
     {
-      w[row[r]].settled &= ~(bx[0] * yz[r]);
-      w[row[r] + k.dx].settled &= ~(bx[1] * yz[r]);
+      w[row[r]] &= ~(bx[0] * yz[r]);
+      w[row[r] + k.dx] &= ~(bx[1] * yz[r]);
     }
   }
 
@@ -211,20 +219,11 @@ public:
       return;
     anySettled = false;
     for (std::size_t i = 0; i < count; ++i)
-      if (bricks[i].settled != 0)
-        bricks[i].settled = 0;
+      if (settledWords[i] != 0)
+        settledWords[i] = 0;
   }
 
 private:
-  struct Brick
-  {
-    std::uint64_t objects; // the copy of the volume
-    std::uint64_t settled; // the owner's settled bits
-    std::uint32_t stamp;   // the round of the last load
-    std::uint32_t spare;
-    std::uint64_t spare2;
-  };
-  static_assert(sizeof(Brick) == 32, "two bricks to a cache line");
 
   struct FreeDeleter
   {
@@ -305,12 +304,16 @@ private:
           word |= std::uint64_t(1) << k;
       }
     // The word before the stamp: a thread that sees the stamp sees the word.
-    __atomic_store_n(&bricks[brick].objects, word, __ATOMIC_RELAXED);
-    __atomic_store_n(&bricks[brick].stamp, round, __ATOMIC_RELEASE);
+    __atomic_store_n(&objectWords[brick], word, __ATOMIC_RELAXED);
+    __atomic_store_n(&stamps[brick], round, __ATOMIC_RELEASE);
   }
 
-  std::unique_ptr<Brick[], FreeDeleter> storage;
-  Brick* bricks = nullptr; // storage, aligned to 64 bytes
+  // Per brick, each in its own array (a cache line holds the words of eight
+  // bricks along x): the copy of the volume, the owner's settled bits, the
+  // round of the last load.
+  std::unique_ptr<std::uint64_t[], FreeDeleter> objectWords, settledWords;
+  std::unique_ptr<std::uint32_t[], FreeDeleter> stamps;
+  const std::uint64_t* bricks = nullptr; // objectWords once sized, else null
   std::size_t count = 0;
   const unsigned char* volume = nullptr;
   std::ptrdiff_t row = 0, plane = 0;
