@@ -165,39 +165,13 @@ struct Classifier
       for (std::size_t i = nextObject(data, start, end); i < end; i = nextObject(data, i + 1, end))
       {
         const std::size_t x = i - start;
-        if (innerRow && x >= 1 && x + 1 < nx)
-        {
-          f[0] = data[i + plane];
-          f[1] = data[i - plane];
-          f[2] = data[i - 1];
-          f[3] = data[i + 1];
-          f[4] = data[i + nx];
-          f[5] = data[i - nx];
-        }
-        else
-        {
-          const short sx = short(x), sy = short(y), sz = short(z);
-          f[0] = volume.getVoxel(sx, sy, short(sz + 1));
-          f[1] = volume.getVoxel(sx, sy, short(sz - 1));
-          f[2] = volume.getVoxel(short(sx - 1), sy, sz);
-          f[3] = volume.getVoxel(short(sx + 1), sy, sz);
-          f[4] = volume.getVoxel(sx, short(sy + 1), sz);
-          f[5] = volume.getVoxel(sx, short(sy - 1), sz);
-        }
+        faceValues(data, volume, i, x, y, z, nx, plane, innerRow && x >= 1 && x + 1 < nx, f);
         if (f[0] != 0 && f[1] != 0 && f[2] != 0 && f[3] != 0 && f[4] != 0 && f[5] != 0)
         {
           data[i] = 3;
           continue;
         }
-        int axis = 3;
-        if (order >= 0 && order <= 5)
-          for (int k = 0; k < 3 && axis == 3; ++k)
-          {
-            const int a = kAxes[order][k];
-            if ((a == 0 && (f[2] == 0 || f[3] == 0)) || (a == 1 && (f[4] == 0 || f[5] == 0)) ||
-                (a == 2 && (f[0] == 0 || f[1] == 0)))
-              axis = a;
-          }
+        const int axis = touchingAxis(order, f);
         data[i] = static_cast<unsigned char>(firstCode + axis);
         if (field != nullptr)
           field[i] = distances[axis];

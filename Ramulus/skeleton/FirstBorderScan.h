@@ -37,6 +37,50 @@ namespace firstborder
 constexpr unsigned char firstCode = 4;
 static_assert(firstCode == 4, "forEachBorderVoxel finds the codes as the bytes with a bit of 0xFC set");
 
+/// The values of the six face neighbours of voxel i = (x, y, z) of a volume
+/// at `data` with rows of nx voxels and planes of `plane` voxels, in the
+/// order z + 1, z - 1, x - 1, x + 1, y + 1, y - 1: read directly when the
+/// caller knows the voxel lies `inside` (not on a face of the volume), else
+/// through the accessor (its outside value beyond the faces).
+inline void faceValues(const unsigned char* data, const VolumeAccessor<unsigned char>& volume, std::size_t i,
+                       std::size_t x, std::size_t y, std::size_t z, std::size_t nx, std::size_t plane, bool inside,
+                       unsigned char f[6])
+{
+  if (inside)
+  {
+    f[0] = data[i + plane];
+    f[1] = data[i - plane];
+    f[2] = data[i - 1];
+    f[3] = data[i + 1];
+    f[4] = data[i + nx];
+    f[5] = data[i - nx];
+    return;
+  }
+  const short sx = short(x), sy = short(y), sz = short(z);
+  f[0] = volume.getVoxel(sx, sy, short(sz + 1));
+  f[1] = volume.getVoxel(sx, sy, short(sz - 1));
+  f[2] = volume.getVoxel(short(sx - 1), sy, sz);
+  f[3] = volume.getVoxel(short(sx + 1), sy, sz);
+  f[4] = volume.getVoxel(sx, short(sy + 1), sz);
+  f[5] = volume.getVoxel(sx, short(sy - 1), sz);
+}
+
+/// The axis (0 x, 1 y, 2 z) along which a border voxel with the face values
+/// f (as faceValues gives them) gets its first vector: the first axis of the
+/// voxel size order `order` (0..5, ascending sizes) on which it touches the
+/// background; 3 when there is none or the order is not one of 0..5.
+inline int touchingAxis(int order, const unsigned char f[6])
+{
+  static const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  if (order < 0 || order > 5)
+    return 3;
+  for (const int a : axes[order])
+    if ((a == 0 && (f[2] == 0 || f[3] == 0)) || (a == 1 && (f[4] == 0 || f[5] == 0)) ||
+        (a == 2 && (f[0] == 0 || f[1] == 0)))
+      return a;
+  return 3;
+}
+
 /// The outcome of scan.
 struct Scan
 {

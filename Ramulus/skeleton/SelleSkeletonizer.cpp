@@ -104,8 +104,6 @@ void sortNumbered(std::vector<std::pair<std::uint64_t, DistancePoint3D*>>& items
   }
 }
 
-// Axis sequence (0 x, 1 y, 2 z) of each voxel-size order code, ascending.
-const int kAxisOrder[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
 
 } // namespace
 
@@ -274,17 +272,17 @@ void SelleSkeletonizer::init()
   const std::size_t count = nx * ny * nz, plane = nx * ny;
   const float sizes[3] = {volume->getVoxelSizeX(), volume->getVoxelSizeY(), volume->getVoxelSizeZ()};
   const int order = volume->getVoxelSizeOrder();
+  // A record's vector along each axis (3: none), made as the records' are.
+  const auto along = [&sizes](DistancePoint3D* p, int axis) {
+    if (axis == 0)
+      p->setDistanceX(p->getDistanceX() + sizes[0]);
+    else if (axis == 1)
+      p->setDistanceY(p->getDistanceY() + sizes[1]);
+    else if (axis == 2)
+      p->setDistanceZ(p->getDistanceZ() + sizes[2]);
+  };
   if (typeid(*this) == typeid(SelleSkeletonizer) || typeid(*this) == typeid(CleaningSelleSkeletonizer))
   {
-    // A record's vector along each axis (3: none), made as the records' are.
-    const auto along = [&sizes](DistancePoint3D* p, int axis) {
-      if (axis == 0)
-        p->setDistanceX(p->getDistanceX() + sizes[0]);
-      else if (axis == 1)
-        p->setDistanceY(p->getDistanceY() + sizes[1]);
-      else if (axis == 2)
-        p->setDistanceZ(p->getDistanceZ() + sizes[2]);
-    };
     float distances[4];
     for (int axis = 0; axis < 4; ++axis)
     {
@@ -351,25 +349,10 @@ void SelleSkeletonizer::init()
       z = short(r / ny);
     }
     const short x = short(i - rowStart);
-    if (x >= 1 && y >= 1 && z >= 1 && std::size_t(x) + 1 < nx && std::size_t(y) + 1 < ny && std::size_t(z) + 1 < nz)
-    {
-      // Away from the faces the six values are read directly.
-      f[0] = data[i + plane];
-      f[1] = data[i - plane];
-      f[2] = data[i - 1];
-      f[3] = data[i + 1];
-      f[4] = data[i + nx];
-      f[5] = data[i - nx];
-    }
-    else
-    {
-      f[0] = volume->getVoxel(x, y, short(z + 1));
-      f[1] = volume->getVoxel(x, y, short(z - 1));
-      f[2] = volume->getVoxel(short(x - 1), y, z);
-      f[3] = volume->getVoxel(short(x + 1), y, z);
-      f[4] = volume->getVoxel(x, short(y + 1), z);
-      f[5] = volume->getVoxel(x, short(y - 1), z);
-    }
+    firstborder::faceValues(data, *volume, i, std::size_t(x), std::size_t(y), std::size_t(z), nx, plane,
+                            x >= 1 && y >= 1 && z >= 1 && std::size_t(x) + 1 < nx && std::size_t(y) + 1 < ny &&
+                                std::size_t(z) + 1 < nz,
+                            f);
     if (!isBorderVoxel(f))
     {
       data[i] = 3;
@@ -377,28 +360,7 @@ void SelleSkeletonizer::init()
       continue;
     }
     DistancePoint3D* p = records.create(x, y, z);
-    if (order >= 0 && order <= 5)
-    {
-      for (int k = 0; k < 3; ++k)
-      {
-        const int axis = kAxisOrder[order][k];
-        if (axis == 0 && (f[2] == 0 || f[3] == 0))
-        {
-          p->setDistanceX(p->getDistanceX() + sizes[0]);
-          break;
-        }
-        if (axis == 1 && (f[4] == 0 || f[5] == 0))
-        {
-          p->setDistanceY(p->getDistanceY() + sizes[1]);
-          break;
-        }
-        if (axis == 2 && (f[0] == 0 || f[1] == 0))
-        {
-          p->setDistanceZ(p->getDistanceZ() + sizes[2]);
-          break;
-        }
-      }
-    }
+    along(p, firstborder::touchingAxis(order, f));
     first.push_back(p);
     data[i] = 1;
     distanceField->setVoxel(x, y, z, p->getDistance());
