@@ -22,7 +22,7 @@
 // system, peak bytes, scikit-image seconds, scikit-image skeleton);
 // RAMULUS_BENCH_THREADS=N limits the threads that the thinning may use (it
 // classifies the first border and long candidate lists in parallel; the
-// default is every core); RAMULUS_BENCH_PERF_CONTROL=CTL_FIFO[,ACK_FIFO]
+// default, also for 0, is every core); RAMULUS_BENCH_PERF_CONTROL=CTL_FIFO[,ACK_FIFO]
 // writes "enable" and "disable" to the control FIFO of
 // `perf record --control fifo:CTL_FIFO,ACK_FIFO -D -1` around each
 // skeletonize call, so that a profile holds the thinning only.
@@ -327,7 +327,7 @@ std::vector<int> sizes()
 
 void summary()
 {
-  std::printf("\nSelleSkeletonizer::skeletonize vs scikit-image skeletonize (single thread)\n");
+  std::printf("\nSelleSkeletonizer::skeletonize vs scikit-image skeletonize (scikit-image on one thread)\n");
   std::printf("%6s %5s %10s %9s %7s %7s %12s %9s %9s %9s %9s %8s\n", "size", "field", "objects", "time_s", "user_s",
               "sys_s",
               "objects/s", "peak_MB", "budget_MB", "B/objvox", "skimage_s", "ratio");
@@ -363,9 +363,9 @@ void summary()
 int main(int argc, char** argv)
 {
   std::unique_ptr<tbb::global_control> threads;
-  if (std::getenv("RAMULUS_BENCH_THREADS"))
-    threads.reset(new tbb::global_control(tbb::global_control::max_allowed_parallelism,
-                                          std::size_t(envCount("RAMULUS_BENCH_THREADS", 1))));
+  // 0, empty or not a number: every core, as when the variable is not set.
+  if (const int cap = envCount("RAMULUS_BENCH_THREADS", 0); cap > 0)
+    threads.reset(new tbb::global_control(tbb::global_control::max_allowed_parallelism, std::size_t(cap)));
   // The thread pool starts before the runs (as it does once per process in a
   // pipeline), so that its fixed memory and start-up time count neither for
   // the peak nor for the first run.
