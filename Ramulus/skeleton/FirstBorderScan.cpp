@@ -19,9 +19,6 @@ namespace firstborder
 namespace
 {
 
-// Axis sequence (0 x, 1 y, 2 z) of each voxel-size order code, ascending.
-const int kAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-
 // Planes per slab: slabs of one colour (every other slab) are classified at
 // once, and a slab's planes only read the planes next to them.
 constexpr std::size_t kSlabPlanes = 2;

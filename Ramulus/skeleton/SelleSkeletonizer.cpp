@@ -32,6 +32,8 @@ constexpr std::size_t kNoEntry = ~std::size_t(0);
 // short work), and each keeps memory of its own.
 constexpr int kLayerSlabPlanes = 4;
 constexpr int kLayerThreads = 4;
+// Slabs in flight in the new layer's pipeline, each with a scratch of its own.
+constexpr std::size_t kLayerTokens = kLayerThreads + 2;
 
 tbb::task_arena& layerArena()
 {
@@ -775,9 +777,8 @@ void SelleSkeletonizer::addNewLayerOrdered(DistancePoint3DList& next)
   // threads allocate nothing: memory allocated on a thread would stay with
   // that thread's heap. Only the list of the layer may grow on them, past
   // twice the voxels of currentBorder (noise, not vessels).
-  const std::size_t tokens = kLayerThreads + 2;
   const std::size_t slabVoxels = std::size_t(kLayerSlabPlanes) * volume->getSizeX() * volume->getSizeY();
-  layerScratch.resize(tokens);
+  layerScratch.resize(kLayerTokens);
   for (LayerScratch& scratch : layerScratch)
   {
     for (int k = 0; k < 6; ++k)
@@ -789,12 +790,12 @@ void SelleSkeletonizer::addNewLayerOrdered(DistancePoint3DList& next)
   }
   next.reserve(next.size() + 2 * currentBorder.size() + 4096);
   int slab = 0;
-  // Slab j uses the scratch j % tokens: with `tokens` slabs in flight and
-  // the last step in slab order, slab j is done before slab j + tokens
-  // starts.
+  // Slab j uses the scratch j % kLayerTokens: with kLayerTokens slabs in
+  // flight and the last step in slab order, slab j is done before slab
+  // j + kLayerTokens starts.
   layerArena().execute([&] {
     tbb::parallel_pipeline(
-        tokens,
+        kLayerTokens,
         tbb::make_filter<void, int>(tbb::filter_mode::serial_in_order,
                                     [&slab, slabs](tbb::flow_control& control) {
                                       if (slab == slabs)
@@ -802,12 +803,13 @@ void SelleSkeletonizer::addNewLayerOrdered(DistancePoint3DList& next)
                                       return slab++;
                                     }) &
             tbb::make_filter<int, int>(tbb::filter_mode::parallel,
-                                       [this, &windows, tokens](int j) {
-                                         newLayerSlab(windows[std::size_t(j)], layerScratch[std::size_t(j) % tokens]);
+                                       [this, &windows](int j) {
+                                         newLayerSlab(windows[std::size_t(j)],
+                                                      layerScratch[std::size_t(j) % kLayerTokens]);
                                          return j;
                                        }) &
-            tbb::make_filter<int, void>(tbb::filter_mode::serial_in_order, [this, &next, tokens](int j) {
-              for (const LayerOffer& o : layerScratch[std::size_t(j) % tokens].found)
+            tbb::make_filter<int, void>(tbb::filter_mode::serial_in_order, [this, &next](int j) {
+              for (const LayerOffer& o : layerScratch[std::size_t(j) % kLayerTokens].found)
               {
                 DistancePoint3D* record =
                     records.create(short(o.order & 0xFFFFu), short((o.order >> 16) & 0xFFFFu), short(o.order >> 32));
