@@ -6,7 +6,6 @@
 #include "skeleton/OrderedSeek.h"
 
 #include <tbb/parallel_pipeline.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,19 +26,13 @@ namespace
 
 constexpr std::size_t kNoEntry = ~std::size_t(0);
 
-// The planes of one slab of the new layer, and the threads that build the
-// slabs (see addNewLayerOrdered): more threads gain little (the slabs are
-// short work), and each keeps memory of its own.
+// The planes of one slab of the new layer (see addNewLayerOrdered), and the
+// slabs in flight in its pipeline, each with a scratch of its own: they also
+// bound the threads that build slabs at once (more gain little, the slabs
+// are short work). The pipeline runs in the caller's arena, so TBB's
+// global_control limits it like every other parallel step.
 constexpr int kLayerSlabPlanes = 4;
-constexpr int kLayerThreads = 4;
-// Slabs in flight in the new layer's pipeline, each with a scratch of its own.
-constexpr std::size_t kLayerTokens = kLayerThreads + 2;
-
-tbb::task_arena& layerArena()
-{
-  static tbb::task_arena arena(kLayerThreads);
-  return arena;
-}
+constexpr std::size_t kLayerTokens = 6;
 
 // Whether the 64 bytes at p are all 0.
 inline bool allZero64(const unsigned char* p)
@@ -793,31 +786,29 @@ void SelleSkeletonizer::addNewLayerOrdered(DistancePoint3DList& next)
   // Slab j uses the scratch j % kLayerTokens: with kLayerTokens slabs in
   // flight and the last step in slab order, slab j is done before slab
   // j + kLayerTokens starts.
-  layerArena().execute([&] {
-    tbb::parallel_pipeline(
-        kLayerTokens,
-        tbb::make_filter<void, int>(tbb::filter_mode::serial_in_order,
-                                    [&slab, slabs](tbb::flow_control& control) {
-                                      if (slab == slabs)
-                                        control.stop();
-                                      return slab++;
-                                    }) &
-            tbb::make_filter<int, int>(tbb::filter_mode::parallel,
-                                       [this, &windows](int j) {
-                                         newLayerSlab(windows[std::size_t(j)],
-                                                      layerScratch[std::size_t(j) % kLayerTokens]);
-                                         return j;
-                                       }) &
-            tbb::make_filter<int, void>(tbb::filter_mode::serial_in_order, [this, &next](int j) {
-              for (const LayerOffer& o : layerScratch[std::size_t(j) % kLayerTokens].found)
-              {
-                DistancePoint3D* record =
-                    records.create(short(o.order & 0xFFFFu), short((o.order >> 16) & 0xFFFFu), short(o.order >> 32));
-                record->setDistanceXYZ(o.vector.x, o.vector.y, o.vector.z);
-                next.push_back(record);
-              }
-            }));
-  });
+  tbb::parallel_pipeline(
+      kLayerTokens,
+      tbb::make_filter<void, int>(tbb::filter_mode::serial_in_order,
+                                  [&slab, slabs](tbb::flow_control& control) {
+                                    if (slab == slabs)
+                                      control.stop();
+                                    return slab++;
+                                  }) &
+          tbb::make_filter<int, int>(tbb::filter_mode::parallel,
+                                     [this, &windows](int j) {
+                                       newLayerSlab(windows[std::size_t(j)],
+                                                    layerScratch[std::size_t(j) % kLayerTokens]);
+                                       return j;
+                                     }) &
+          tbb::make_filter<int, void>(tbb::filter_mode::serial_in_order, [this, &next](int j) {
+            for (const LayerOffer& o : layerScratch[std::size_t(j) % kLayerTokens].found)
+            {
+              DistancePoint3D* record =
+                  records.create(short(o.order & 0xFFFFu), short((o.order >> 16) & 0xFFFFu), short(o.order >> 32));
+              record->setDistanceXYZ(o.vector.x, o.vector.y, o.vector.z);
+              next.push_back(record);
+            }
+          }));
 }
 
 // The new voxels of planes [zFirst, zLast) in ascending order, each with the

@@ -3,6 +3,8 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
 #include <tbb/task_arena.h>
 
 #if defined(__x86_64__)
@@ -105,7 +107,12 @@ void ExactTerritorySearch::run(const Volume& volume, unsigned threads, const Pro
       firstUnresolved();
     return;
   }
-  tbb::task_arena arena(threads == 0 ? tbb::task_arena::automatic : static_cast<int>(threads));
+  // No more threads than TBB may run: it would refuse the rest with a
+  // warning on stderr, which a tool's one-line messages cannot have.
+  const unsigned most = unsigned(std::min<std::size_t>(
+      tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
+      std::size_t(std::max(1, tbb::info::default_concurrency()))));
+  tbb::task_arena arena(threads == 0 ? tbb::task_arena::automatic : int(std::min(threads, most)));
   arena.execute([&] {
 #ifdef RAMULUS_TERRITORY_AVX2
     if (wideKernel())

@@ -166,13 +166,15 @@ struct PlainCleaningSubclass : CleaningSelleSkeletonizer
 };
 
 // Everything a run leaves: the volume, the field, the skeletal records and
-// the messages, after `runs` calls of skeletonize.
+// the messages, after `runs` calls of skeletonize; and what it wrote to
+// stderr (TBB warns there when asked for more threads than it may run).
 struct Output
 {
   std::vector<unsigned char> volume;
   std::vector<float> field;
   std::vector<float> records;
   std::string messages;
+  std::string errors;
   bool operator==(const Output& o) const
   {
     return volume == o.volume && field == o.field && records == o.records && messages == o.messages;
@@ -192,8 +194,10 @@ Output run(const phantom::Phantom& p, bool plain, bool cleaning, int runs)
   s->setVolumeVoxelSizeZ(p.voxelSizeZ);
   Output out;
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   for (int i = 0; i < runs; ++i)
     s->skeletonize();
+  out.errors = testing::internal::GetCapturedStderr();
   out.messages = testing::internal::GetCapturedStdout();
   const std::size_t count = p.vessels.size();
   const unsigned char* volume = static_cast<const unsigned char*>(s->getVolumePic()->data);
@@ -211,7 +215,7 @@ Output run(const phantom::Phantom& p, bool plain, bool cleaning, int runs)
   return out;
 }
 
-TEST(SelleSkeletonizer, ThreadedFirstBorderGivesThePlainBytesOnOneTwoAndAllThreads)
+TEST(SelleSkeletonizer, ThreadedFirstBorderGivesThePlainBytesOnOneTwoAndAllThreadsAndWritesNoWarning)
 {
   // Volumes above the size from which init classifies on threads; the
   // second case has z as the finest axis, the cleaning case runs twice (the
@@ -243,8 +247,13 @@ TEST(SelleSkeletonizer, ThreadedFirstBorderGivesThePlainBytesOnOneTwoAndAllThrea
       std::unique_ptr<tbb::global_control> limit;
       if (threads != 0)
         limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, threads);
-      EXPECT_TRUE(run(p, false, c.cleaning, c.runs) == expected)
-          << c.n << "^3 cleaning " << c.cleaning << " threads " << (threads ? std::to_string(threads) : "all");
+      const Output threaded = run(p, false, c.cleaning, c.runs);
+      const std::string label = std::to_string(c.n) + "^3 cleaning " + std::to_string(c.cleaning) + " threads " +
+                                (threads ? std::to_string(threads) : "all");
+      EXPECT_TRUE(threaded == expected) << label;
+      // Fewer threads allowed than a part of the thinning could use: TBB
+      // must not be asked for more (it would warn on the tools' stderr).
+      EXPECT_EQ(threaded.errors, "") << label;
     }
   }
 }

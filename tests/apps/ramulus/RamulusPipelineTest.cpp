@@ -202,6 +202,15 @@ TEST_F(RamulusPipeline, TerritoriesCoverTheTissueAndRelabelGivesTheVesselType)
   auto distance1 = readTestImage<float>(folder->file("distance1.nrrd"));
   EXPECT_EQ(std::memcmp(ids1->GetBufferPointer(), ids->GetBufferPointer(), n * sizeof(unsigned short)), 0);
   EXPECT_EQ(std::memcmp(distance1->GetBufferPointer(), distance->GetBufferPointer(), n * sizeof(float)), 0);
+  // More threads than the machine has: the same bytes, and nothing on
+  // stderr (TBB warns there when it is asked for more than it may run).
+  const ToolRun many = runRamulus({"territories", "--tissue", folder->file("phantom/tissue.nii.gz"), "--tree",
+                                   folder->file("analysis/tree.txt"), "--out-ids", folder->file("ids4096.nrrd"),
+                                   "--threads", "4096", "--quiet"});
+  ASSERT_EQ(many.exitCode, 0) << many.err;
+  EXPECT_EQ(many.err, "");
+  auto ids4096 = readTestImage<unsigned short>(folder->file("ids4096.nrrd"));
+  EXPECT_EQ(std::memcmp(ids4096->GetBufferPointer(), ids->GetBufferPointer(), n * sizeof(unsigned short)), 0);
 
   // The printed territory volumes add up to the tissue volume.
   const double voxelMl = 1.5 / 1000.0;
