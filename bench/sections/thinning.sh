@@ -72,7 +72,7 @@ L.append("`SelleSkeletonizer::skeletonize` with the distance field against sciki
          "(TBB's thread pool is started before it). "
          "The thinning classifies the first border (and faults in the distance field's pages) and long candidate "
          "lists on TBB's threads (every core by default) and builds the new "
-         "border layers in slabs on up to four of them (the result is the "
+         "border layers in slabs, a few at a time (the result is the "
          "same for any number of threads), the rest runs on one; scikit-image runs on one thread, so the column "
          "\"ours 1 thread s\" gives our time under a one-thread limit too (best of 3, the aims stay on the default "
          "run). "
