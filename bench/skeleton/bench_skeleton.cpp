@@ -186,15 +186,15 @@ void perfControl(const char* command)
   const char* env = std::getenv("RAMULUS_BENCH_PERF_CONTROL");
   if (env == nullptr || *env == '\0')
     return;
-  const std::string spec(env);
-  const std::size_t comma = spec.find(',');
+  const std::string fifos(env);
+  const std::size_t comma = fifos.find(',');
   {
-    std::ofstream control(spec.substr(0, comma));
+    std::ofstream control(fifos.substr(0, comma));
     control << command << '\n';
   }
   if (comma != std::string::npos)
   {
-    std::ifstream ack(spec.substr(comma + 1));
+    std::ifstream ack(fifos.substr(comma + 1));
     std::string reply;
     std::getline(ack, reply);
   }
