@@ -31,6 +31,10 @@
 namespace firstborder
 {
 
+/// The volumes (in voxels) from which init classifies on threads: below
+/// this the start of the threads costs about what they save.
+constexpr std::size_t kThreadedVolumeVoxels = std::size_t(1) << 20;
+
 /// The temporary mark of a border voxel: firstCode + axis (0 x, 1 y, 2 z, 3
 /// when the size order names no axis). Every marked object voxel is 3 or one
 /// of these codes.

@@ -241,7 +241,7 @@ void OrderedBorderVoxelListProcessor::classifyAll(std::vector<MaskItem>& items, 
     }
   };
   // Below this many the threads' start costs more than they save.
-  constexpr std::size_t kParallelMinimum = 8192, kGrain = 2048;
+  constexpr std::size_t kParallelMinimum = 4096, kGrain = 1024;
   if (items.size() < kParallelMinimum)
     range(0, items.size());
   else

@@ -294,7 +294,7 @@ void SelleSkeletonizer::init()
         fieldPic->n[2] == nz)
       field = static_cast<float*>(fieldPic->data);
     const firstborder::Scan scan =
-        firstborder::scan(*volume, order, distances, field, count >= (std::size_t(1) << 22));
+        firstborder::scan(*volume, order, distances, field, count >= firstborder::kThreadedVolumeVoxels);
     DistancePoint3DList marked;
     marked.reserve(scan.borderVoxels);
     firstborder::forEachBorderVoxel(data, nx, ny, nz, scan, [&](short x, short y, short z, int axis) {

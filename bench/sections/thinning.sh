@@ -30,16 +30,26 @@ run() {
   [ -f "$tsv.$label" ] && sed "s/^/$label\t/" "$tsv.$label" >> "$tsv"
   rm -f "$tsv.$label"
 }
+# Ours: best of 30 runs at 128^3, 10 at 256^3, 3 above, so that every size
+# gets about half a second of timed runs or more (a run of 10 ms is spoilt by
+# any passing disturbance of a shared machine; Google Benchmark's minimum
+# time does the same).
 if [ "$quick" = 1 ]; then
-  run iso 1,1,1 128,256 3 2
-  run aniso 0.7,0.7,1.4 256 3 2
-  run iso1 1,1,1 128,256 3 0 1
-  run aniso1 0.7,0.7,1.4 256 3 0 1
+  run iso 1,1,1 128 30 2
+  run iso 1,1,1 256 10 2
+  run aniso 0.7,0.7,1.4 256 10 2
+  run iso1 1,1,1 128 30 0 1
+  run iso1 1,1,1 256 10 0 1
+  run aniso1 0.7,0.7,1.4 256 10 0 1
 else
-  run iso 1,1,1 128,256,384 3 2
+  run iso 1,1,1 128 30 2
+  run iso 1,1,1 256 10 2
+  run iso 1,1,1 384 3 2
   run iso 1,1,1 512,768 3 1
   run aniso 0.7,0.7,1.4 384 3 2
-  run iso1 1,1,1 128,256,384,512,768 3 0 1
+  run iso1 1,1,1 128 30 0 1
+  run iso1 1,1,1 256 10 0 1
+  run iso1 1,1,1 384,512,768 3 0 1
   run aniso1 0.7,0.7,1.4 384 3 0 1
 fi
 load_end=$(cat /proc/loadavg 2>/dev/null | cut -d' ' -f1-3)
@@ -66,7 +76,9 @@ L.append("## Thinning against scikit-image")
 L.append("")
 L.append("`SelleSkeletonizer::skeletonize` with the distance field against scikit-image's "
          "`skeletonize_3d` (`/usr/bin/python3`, `OMP_NUM_THREADS=1`) on the same vessel phantoms (3 trees, seed 1), "
-         "best of 3 runs of ours and of 2 of the peer (1 at 512^3 and above); only the thinning call is timed. "
+         "best of 30 runs of ours at 128^3, 10 at 256^3 and 3 above (so that every size gets about half a second of "
+         "timed runs or more: short runs are the ones a passing disturbance of the shared machine spoils), and of 2 "
+         "of the peer (1 at 512^3 and above); only the thinning call is timed. "
          "Time per object voxel is ours divided by the object voxels; peak is the resident-memory high-water mark of "
          "construction plus thinning (input volume, distance field, records) in the first run of a fresh process "
          "(TBB's thread pool is started before it). "
@@ -74,7 +86,7 @@ L.append("`SelleSkeletonizer::skeletonize` with the distance field against sciki
          "lists on TBB's threads (every core by default) and builds the new "
          "border layers in slabs, a few at a time (the result is the "
          "same for any number of threads), the rest runs on one; scikit-image runs on one thread, so the column "
-         "\"ours 1 thread s\" gives our time under a one-thread limit too (best of 3, the aims stay on the default "
+         "\"ours 1 thread s\" gives our time under a one-thread limit too (as many runs, the aims stay on the default "
          "run). "
          "Machine load (1/5/15 min) at start %s, at end %s." % (load_start, load_end))
 L.append("")

@@ -239,7 +239,7 @@ TEST(SelleSkeletonizer, ThreadedFirstBorderGivesThePlainBytesOnOneTwoAndAllThrea
     par.seed = 5;
     par.trees = 3;
     const phantom::Phantom p = phantom::generate(par);
-    ASSERT_GE(p.vessels.size(), std::size_t(1) << 22);
+    ASSERT_GE(p.vessels.size(), firstborder::kThreadedVolumeVoxels);
     const Output expected = run(p, true, c.cleaning, c.runs);
     ASSERT_FALSE(expected.records.empty());
     for (const std::size_t threads : {std::size_t(1), std::size_t(2), std::size_t(0)})
