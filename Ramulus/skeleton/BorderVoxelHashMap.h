@@ -33,6 +33,7 @@
 /// fails (memory exhaustion throws std::bad_alloc).
 
 #include "skeleton/DistancePoint3D.h"
+#include "skeleton/Prefetch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -135,7 +136,7 @@ public:
   }
   /// Asks the memory system for the home slot of (x, y, z), ahead of a lookup
   /// or insert.
-  void prefetchHome(short x, short y, short z) const
+  RAMULUS_PREFETCH_HELPER void prefetchHome(short x, short y, short z) const
   {
     if (indexed && !slots.empty())
       __builtin_prefetch(&slots[home(packKey(x, y, z))]);

@@ -33,6 +33,8 @@
 // the word, so a thread that sees it sees the word). Everything else is for
 // one thread at a time.
 
+#include "skeleton/Prefetch.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -112,7 +114,7 @@ public:
 
   /// Asks the memory system for the words that mask(x, y, z) and
   /// unsettle(x, y, z) read.
-  void prefetch(int x, int y, int z) const
+  RAMULUS_PREFETCH_HELPER void prefetch(int x, int y, int z) const
   {
     const Block k = blockOf(x, y, z);
     for (const std::ptrdiff_t dz : {std::ptrdiff_t(0), k.dz})
@@ -183,7 +185,7 @@ public:
   }
   ///@}
   /// Asks the memory system for the brick of (x, y, z).
-  void prefetchBrick(int x, int y, int z) const { __builtin_prefetch(settledWords.get() + brickOf(x, y, z)); }
+  RAMULUS_PREFETCH_HELPER void prefetchBrick(int x, int y, int z) const { __builtin_prefetch(settledWords.get() + brickOf(x, y, z)); }
 
   /// Clears the settled bits of the 3 x 3 x 3 box around (x, y, z), any
   /// voxel (nothing before reserve).

@@ -2,6 +2,7 @@
 
 #include "skeleton/Neighbourhood.h"
 #include "skeleton/ObjectBricks.h"
+#include "skeleton/Prefetch.h"
 #include "skeleton/SelleBorderTypeEvaluator.h"
 #include "skeleton/SelleSimplePointEvaluator.h"
 
@@ -182,7 +183,7 @@ bool OrderedBorderVoxelListProcessor::rebuild(DistancePoint3DList* remaining, st
 // the nine rows of its block (the heavy mask, the bricks' loads) and its
 // settled bit. The lists visit their voxels in an order that the hardware
 // does not foresee, so this hides most of the waiting.
-inline void OrderedBorderVoxelListProcessor::prefetchBlock(int x, int y, int z, bool useSettled) const
+RAMULUS_PREFETCH_HELPER void OrderedBorderVoxelListProcessor::prefetchBlock(int x, int y, int z, bool useSettled) const
 {
   if (x >= 1 && y >= 1 && z >= 1 && x < maskLimitX && y < maskLimitY && z < maskLimitZ)
   {
@@ -330,7 +331,7 @@ DistancePoint3DList* OrderedBorderVoxelListProcessor::processWithMasks(DistanceP
       }
     };
     Cursor ahead{itemBuckets.get()};
-    const auto prefetchMasks = [&](const MaskItem* q) {
+    const auto prefetchMasks = [&](const MaskItem* q) RAMULUS_PREFETCH_LAMBDA {
       if (q == nullptr)
         return;
       if (useBricks)
