@@ -30,28 +30,36 @@ run() {
   [ -f "$tsv.$label" ] && sed "s/^/$label\t/" "$tsv.$label" >> "$tsv"
   rm -f "$tsv.$label"
 }
-# Ours: best of 30 runs at 128^3, 10 at 256^3, 3 above, so that every size
-# gets about half a second of timed runs or more (a run of 10 ms is spoilt by
-# any passing disturbance of a shared machine; Google Benchmark's minimum
-# time does the same).
-if [ "$quick" = 1 ]; then
-  run iso 1,1,1 128 30 2
-  run iso 1,1,1 256 10 2
-  run aniso 0.7,0.7,1.4 256 10 2
-  run iso1 1,1,1 128 30 0 1
-  run iso1 1,1,1 256 10 0 1
-  run aniso1 0.7,0.7,1.4 256 10 0 1
-else
-  run iso 1,1,1 128 30 2
-  run iso 1,1,1 256 10 2
-  run iso 1,1,1 384 3 2
-  run iso 1,1,1 512,768 3 1
-  run aniso 0.7,0.7,1.4 384 3 2
-  run iso1 1,1,1 128 30 0 1
-  run iso1 1,1,1 256 10 0 1
-  run iso1 1,1,1 384,512,768 3 0 1
-  run aniso1 0.7,0.7,1.4 384 3 0 1
-fi
+# The machine's speed drifts over minutes, and a drift that met one size and
+# not the next would show up as a difference between sizes. So every size is
+# measured in each of three rounds (its own fresh process each time, the
+# rounds one after another) and keeps its best run: all sizes see the same
+# spells. Ours: 10 runs per round at 128^3, 4 at 256^3, 1 above (best of 30,
+# 12 and 3; every size gets half a second of timed runs or more, a run of
+# 10 ms being spoilt by any passing disturbance); the peer in the first round.
+rounds=3
+for round in $(seq "$rounds"); do
+  peer=0 peerLarge=0
+  [ "$round" = 1 ] && peer=2 peerLarge=1
+  if [ "$quick" = 1 ]; then
+    run iso 1,1,1 128 10 $peer
+    run iso 1,1,1 256 4 $peer
+    run aniso 0.7,0.7,1.4 256 4 $peer
+    run iso1 1,1,1 128 10 0 1
+    run iso1 1,1,1 256 4 0 1
+    run aniso1 0.7,0.7,1.4 256 4 0 1
+  else
+    run iso 1,1,1 128 10 $peer
+    run iso 1,1,1 256 4 $peer
+    run iso 1,1,1 384 1 $peer
+    run iso 1,1,1 512,768 1 $peerLarge
+    run aniso 0.7,0.7,1.4 384 1 $peer
+    run iso1 1,1,1 128 10 0 1
+    run iso1 1,1,1 256 4 0 1
+    run iso1 1,1,1 384,512,768 1 0 1
+    run aniso1 0.7,0.7,1.4 384 1 0 1
+  fi
+done
 load_end=$(cat /proc/loadavg 2>/dev/null | cut -d' ' -f1-3)
 
 "$python" - "$tsv" "$out" "$quick" "$load_start" "$load_end" <<'PY'
@@ -59,15 +67,28 @@ import sys
 tsv, out, quick, load_start, load_end = sys.argv[1:6]
 rows = []
 single = {}  # (kind, size) -> seconds under a one-thread limit
+byCase = {}  # (kind, size) -> row: the best run of the rounds, the highest peak, the peer's run
 for line in open(tsv):
     f = line.rstrip("\n").split("\t")
     if len(f) < 11:
         continue
     if f[0].endswith("1"):
-        single[(f[0][:-1], int(f[1]))] = float(f[5])
+        key = (f[0][:-1], int(f[1]))
+        single[key] = min(single.get(key, float("inf")), float(f[5]))
         continue
-    rows.append(dict(kind=f[0], size=int(f[1]), objects=int(f[3]), skeleton=int(f[4]), seconds=float(f[5]),
-                     user=float(f[6]), system=float(f[7]), peak=float(f[8]), peer=float(f[9]), peerSkeleton=int(f[10])))
+    r = dict(kind=f[0], size=int(f[1]), objects=int(f[3]), skeleton=int(f[4]), seconds=float(f[5]),
+             user=float(f[6]), system=float(f[7]), peak=float(f[8]), peer=float(f[9]), peerSkeleton=int(f[10]))
+    key = (r["kind"], r["size"])
+    if key not in byCase:
+        byCase[key] = r
+        rows.append(r)
+        continue
+    b = byCase[key]
+    b["peak"] = max(b["peak"], r["peak"])
+    if r["peer"] > 0:
+        b["peer"], b["peerSkeleton"] = r["peer"], r["peerSkeleton"]
+    if r["seconds"] < b["seconds"]:
+        b["seconds"], b["user"], b["system"] = r["seconds"], r["user"], r["system"]
 # Peak memory of the implementation before this work, same phantoms and run
 # (construction plus thinning with the field), measured once for reference.
 before = {128: 11.9, 256: 82.9, 384: 266.5, 512: 570.0, 768: 1947.0}
@@ -76,11 +97,13 @@ L.append("## Thinning against scikit-image")
 L.append("")
 L.append("`SelleSkeletonizer::skeletonize` with the distance field against scikit-image's "
          "`skeletonize_3d` (`/usr/bin/python3`, `OMP_NUM_THREADS=1`) on the same vessel phantoms (3 trees, seed 1), "
-         "best of 30 runs of ours at 128^3, 10 at 256^3 and 3 above (so that every size gets about half a second of "
-         "timed runs or more: short runs are the ones a passing disturbance of the shared machine spoils), and of 2 "
-         "of the peer (1 at 512^3 and above); only the thinning call is timed. "
+         "in three rounds, each size in a fresh process in every round, so that all sizes see the same spells of the "
+         "shared machine: best of 30 runs of ours at 128^3, 12 at 256^3 and 3 above (every size gets half a second "
+         "of timed runs or more), and of 2 of the peer (1 at 512^3 and above, first round); only the thinning call "
+         "is timed. "
          "Time per object voxel is ours divided by the object voxels; peak is the resident-memory high-water mark of "
-         "construction plus thinning (input volume, distance field, records) in the first run of a fresh process "
+         "construction plus thinning (input volume, distance field, records) in the first run of a fresh process, the "
+         "highest of the rounds "
          "(TBB's thread pool is started before it). "
          "The thinning classifies the first border (and faults in the distance field's pages) and long candidate "
          "lists on TBB's threads (every core by default) and builds the new "
