@@ -43,7 +43,7 @@
 /// single precision without fused multiply-add. The same input gives the same
 /// skeleton byte for byte on every run and machine, and for any number of
 /// threads (the new layers of this class's own steps are built in slabs of
-/// planes on up to four TBB threads).
+/// planes, a few slabs at a time on TBB's threads).
 ///
 /// Ownership: every DistancePoint3D belongs to the border map it is in;
 /// computeNewBorder destroys the records of deleted voxels and the destructor
