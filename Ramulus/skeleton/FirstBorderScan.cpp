@@ -1,18 +1,14 @@
 #include "skeleton/FirstBorderScan.h"
 
+#include "skeleton/PageFaults.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace firstborder
 {
@@ -46,13 +42,12 @@ inline std::size_t nextObject(const unsigned char* data, std::size_t i, std::siz
   return i;
 }
 
-// Faults in runs of consecutive pages (MADV_POPULATE_WRITE: as if written,
-// contents unchanged) with one call per run. Where the system lacks the call
-// nothing is faulted in ahead: the writes fault the pages in as before.
+// Faults in runs of consecutive pages with one call per run (see
+// PageFaults.h).
 class PageFaulter
 {
 public:
-  PageFaulter() : shift(pageShift()) {}
+  PageFaulter() : shift(unsigned(__builtin_ctzl(static_cast<unsigned long>(pagefaults::pageSize())))) {}
   ~PageFaulter() { flush(); }
 
   void add(const void* p)
@@ -80,42 +75,10 @@ public:
     if (!open)
       return;
     open = false;
-#if defined(__linux__)
-#if !defined(MADV_POPULATE_WRITE)
-    const int MADV_POPULATE_WRITE = 23; // Linux 5.14 and later
-#endif
-    if (unsupported().load(std::memory_order_relaxed))
-      return;
-    if (madvise(reinterpret_cast<void*>(first << shift), (last - first + 1) << shift, MADV_POPULATE_WRITE) != 0 &&
-        errno == EINVAL)
-      unsupported().store(true, std::memory_order_relaxed);
-#endif
+    pagefaults::fillForWriting(reinterpret_cast<void*>(first << shift), (last - first + 1) << shift);
   }
-
-  static bool available() { return !unsupported().load(std::memory_order_relaxed); }
 
 private:
-  static std::atomic<bool>& unsupported()
-  {
-#if defined(__linux__)
-    static std::atomic<bool> refused{false};
-#else
-    static std::atomic<bool> refused{true};
-#endif
-    return refused;
-  }
-  static unsigned pageShift()
-  {
-    long size = 4096;
-#if defined(__linux__)
-    size = sysconf(_SC_PAGESIZE);
-#endif
-    unsigned s = 12;
-    if (size > 0 && (size & (size - 1)) == 0)
-      s = unsigned(__builtin_ctzl(static_cast<unsigned long>(size)));
-    return s;
-  }
-
   unsigned shift;
   bool open = false;
   std::uintptr_t first = 0, last = 0;
@@ -184,7 +147,7 @@ struct Classifier
   {
     const std::size_t begin = s * kSlabPlanes, end = std::min(nz, begin + kSlabPlanes);
     std::size_t border = 0;
-    if (faultIn && field != nullptr && PageFaulter::available())
+    if (faultIn && field != nullptr && pagefaults::available())
     {
       PageFaulter faulter;
       for (std::size_t z = begin; z < end; ++z)

@@ -33,6 +33,7 @@
 // the word, so a thread that sees it sees the word). Everything else is for
 // one thread at a time.
 
+#include "skeleton/PageFaults.h"
 #include "skeleton/Prefetch.h"
 
 #include <cstddef>
@@ -61,8 +62,6 @@ public:
     bricksX = (nx + 11) / 4;
     bricksXY = std::ptrdiff_t(bricksX) * ((ny + 11) / 4);
     count = std::size_t(bricksXY) * std::size_t((nz + 11) / 4);
-    // Zero pages are mapped lazily: only the bricks near object voxels cost.
-    // One spare brick aligns them to the cache lines.
     objectWords.reset(static_cast<std::uint64_t*>(std::calloc(count, sizeof(std::uint64_t))));
     settledWords.reset(static_cast<std::uint64_t*>(std::calloc(count, sizeof(std::uint64_t))));
     stamps.reset(static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t))));
@@ -78,6 +77,14 @@ public:
       return false;
     }
     bricks = objectWords.get();
+    // Faulted in here, at once: the threads of the distribution load bricks
+    // all over the arrays, and their first touches of fresh pages would wait
+    // for each other in the kernel (see PageFaults.h) and fault each page
+    // twice (read, then written). The arrays hold 20 bytes per 64 voxels, a
+    // third of the byte volume's size, all of it resident from here on.
+    pagefaults::fillForWriting(objectWords.get(), count * sizeof(std::uint64_t));
+    pagefaults::fillForWriting(settledWords.get(), count * sizeof(std::uint64_t));
+    pagefaults::fillForWriting(stamps.get(), count * sizeof(std::uint32_t));
     return true;
   }
 
