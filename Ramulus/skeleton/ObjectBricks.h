@@ -54,7 +54,7 @@ public:
   /// memory is not there.
   bool reserve(int nx, int ny, int nz)
   {
-    if (nx == sizeX && ny == sizeY && nz == sizeZ && bricks != nullptr)
+    if (nx == sizeX && ny == sizeY && nz == sizeZ && objectWords)
       return true;
     sizeX = nx;
     sizeY = ny;
@@ -73,10 +73,8 @@ public:
       objectWords.reset();
       settledWords.reset();
       stamps.reset();
-      bricks = nullptr;
       return false;
     }
-    bricks = objectWords.get();
     // Faulted in here, at once: the threads of the distribution load bricks
     // all over the arrays, and their first touches of fresh pages would wait
     // for each other in the kernel (see PageFaults.h) and fault each page
@@ -198,7 +196,7 @@ public:
   /// voxel (nothing before reserve).
   void unsettle(int x, int y, int z)
   {
-    if (bricks == nullptr || x < -1 || y < -1 || z < -1 || x > sizeX || y > sizeY || z > sizeZ)
+    if (!objectWords || x < -1 || y < -1 || z < -1 || x > sizeX || y > sizeY || z > sizeZ)
       return;
     // The box is the block around (x, y, z): within the bricks (padding
     // included), one or two along each axis (see blockOf). Along each axis
@@ -322,7 +320,6 @@ private:
   // round of the last load.
   std::unique_ptr<std::uint64_t[], FreeDeleter> objectWords, settledWords;
   std::unique_ptr<std::uint32_t[], FreeDeleter> stamps;
-  const std::uint64_t* bricks = nullptr; // objectWords once sized, else null
   std::size_t count = 0;
   const unsigned char* volume = nullptr;
   std::ptrdiff_t row = 0, plane = 0;

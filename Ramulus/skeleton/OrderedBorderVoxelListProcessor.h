@@ -40,7 +40,7 @@
 // removes or adds object voxels of the volume between calls must report them
 // with voxelChanged (or call forgetEvaluations); turning value 3 into 1 needs
 // no report. The bits are kept with the mask path's copy of the volume (ObjectBricks,
-// 20 bytes per 64 voxels of address space, touched only near object voxels),
+// 20 bytes per 64 voxels, faulted in when made),
 // allocated at the first call.
 //
 // Fast form: with exactly the default evaluators and an accessor whose
